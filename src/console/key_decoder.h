@@ -1,0 +1,72 @@
+// Turns the bytes a terminal sends into the 16-bit key codes the program reads
+// (scan code in the high byte, character in the low byte). Pure: no I/O and no
+// clock; the caller reports the end of the Esc delay with timeout().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvalen {
+
+namespace keys {
+constexpr uint16_t Esc = 0x011B;
+constexpr uint16_t Enter = 0x1C0D;
+constexpr uint16_t Backspace = 0x0E08;
+constexpr uint16_t Tab = 0x0F09;
+constexpr uint16_t ShiftTab = 0x0F00;
+constexpr uint16_t Del = 0x5300;
+constexpr uint16_t F1 = 0x3B00;
+constexpr uint16_t F2 = 0x3C00;
+constexpr uint16_t F3 = 0x3D00;
+constexpr uint16_t F6 = 0x4000;
+constexpr uint16_t F7 = 0x4100;
+constexpr uint16_t PgUp = 0x4900;
+constexpr uint16_t PgDn = 0x5100;
+constexpr uint16_t CtrlA = 0x1E01;
+constexpr uint16_t Keypad3 = 0x5133;
+constexpr uint16_t Keypad9 = 0x4939;
+// A key the keyboard model has no code for (mouse report, paste, unknown
+// sequence, character without a code page 437 glyph).
+constexpr uint16_t Unknown = 0x0000;
+}  // namespace keys
+
+// The key code of a plain character typed on a US keyboard ('1' -> 0x0231).
+uint16_t key_for_char(uint8_t c);
+
+class KeyDecoder {
+ public:
+  // Sequences learnt from the terminal's description (terminfo), matched before
+  // the built-in grammar. Sequences that do not start with ESC are ignored.
+  void add_sequence(const std::string& bytes, uint16_t key);
+
+  // One byte read from the terminal.
+  void add(uint8_t byte);
+  // No byte came for the Esc delay: whatever is buffered resolves now (a lone
+  // ESC becomes Esc, an unfinished sequence one Unknown key).
+  void timeout();
+
+  // A partial sequence is buffered; the caller waits at most the Esc delay.
+  bool pending() const;
+  bool has_key() const { return !out_.empty(); }
+  uint16_t take_key();
+
+ private:
+  void emit(uint16_t key) { out_.push_back(key); }
+  // Acts on what buf_ amounts to; with final set nothing may stay waiting.
+  void step(bool final);
+  void add_to_paste(uint8_t byte);
+
+  std::deque<uint16_t> out_;
+  std::string buf_;              // the sequence in progress
+  bool skipping_ = false;        // dropping the rest of an overlong sequence
+  bool in_paste_ = false;        // inside a bracketed paste, waiting for its end
+  std::size_t paste_bytes_ = 0;  // bytes swallowed by the paste so far
+  std::size_t paste_match_ = 0;  // how much of the end marker has been seen
+  std::vector<std::pair<std::string, uint16_t>> extra_;
+};
+
+}  // namespace korvalen

@@ -1,0 +1,46 @@
+#include "flow/flow.h"
+#include "frame/exits.h"
+
+namespace korvalen {
+
+const ReturnRow TAPE_SCRNZ[2] = {{'j', Entry::TAPE1000}, {'z', Entry::TAPE1000}};
+const ReturnRow TAPE_SCRN123[6] = {
+    {'z', Entry::TAPE1000}, {'a', Entry::TAPE5000}, {'b', Entry::TAPEE000},
+    {'c', Entry::TAPEE000}, {'d', Entry::TAPEE000}, {'e', Entry::TAPEQ000},
+};
+const ReturnRow TAPE_SCRN[6] = {
+    {'z', Entry::TAPE1000}, {'a', Entry::TAPE5000}, {'b', Entry::TAPEE000},
+    {'c', Entry::TAPEE000}, {'d', Entry::TAPEE000}, {'e', Entry::TAPEQ000},
+};
+const ReturnRow TAPE_SCRN456[4] = {
+    {'b', Entry::TAPE1000}, {'c', Entry::TAPEI000}, {'d', Entry::TAPEM000}, {'e', Entry::TAPEQ000}};
+const ReturnRow TAPE_SCRNE1[3] = {{'z', Entry::TAPE5000}, {'d', Entry::TAPE5000}, {'e', Entry::TAPEQ000}};
+
+void TAPE_PREVSCRN(Program& p) {
+  p.TAPE_FLD = 0;
+  p.TAPE_CHAR = 0;
+  if (p.PREV_TBL_EN == 0)
+    TAPEZFFE(p.con, "\r\ntape:  table tape_scrn or table tape_scrn123has no entries (tape_prevscrn)$");
+  for (uint16_t i = 0; i < p.PREV_TBL_EN; ++i) {
+    if (p.PREV_TBL[i].NBR == p.TAPE_WHICH_SCRN) {
+      p.TAPE_NXT_JMP = p.PREV_TBL[i].RBLD;
+      return;
+    }
+  }
+  TAPEZFFE(p.con, "\n\rtape:  scrn nbr not found in tbl tape_scrn$");
+}
+
+void TAPE_F6(Program& p) {
+  p.TAPE_FLD = 0;
+  p.TAPE_CHAR = 0;
+  p.TAPE_NXT_JMP = Entry::TAPEE000;
+}
+
+void TAPE1000(Program& p) { p.TAPE_NXT_JMP = Entry::TAPE1000; }
+
+void FSSS(Program& p, uint8_t cls) {
+  p.F6 = 0;
+  if (p.J3 == 'y' && cls == '3') p.F6 = 'y';
+}
+
+}  // namespace korvalen

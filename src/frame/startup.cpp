@@ -1,0 +1,68 @@
+#include "flow/flow.h"
+#include "frame/exits.h"
+#include "frame/frame.h"
+#include "util/bytes.h"
+
+namespace korvalen {
+
+namespace {
+// The load image (code, data and the 1,360-byte stack at its end) and where
+// the stack ends within the data segment.
+constexpr uint16_t PspParagraphs = 16;
+constexpr uint16_t ImageBytes = 35056;
+constexpr uint16_t CodeParagraphs = 0x300;  // code ahead of the data segment
+constexpr uint16_t StackTop = ImageBytes - CodeParagraphs * 16;
+static_assert(PspParagraphs + CodeParagraphs + StackTop / 16 == 2207);
+
+struct Err4Row {
+  uint16_t ERR4CODE;
+  const char* ERR4MESS;
+};
+constexpr Err4Row ERR4[3] = {
+    {7, "\r\ntape:  damaged memory control block$"},
+    {8, "\r\ntape:  insuffcient memory$"},
+    {9, "\r\ntape:  incorrect memory block address$"},
+};
+}  // namespace
+
+void TAPEPSEN(Program& p, uint16_t psp) { p.TAPEPSP = psp; }
+
+void TAPEMEMG(Program& p) {
+  const uint16_t data_segment = static_cast<uint16_t>(p.TAPEPSP + PspParagraphs + CodeParagraphs);
+  const uint16_t paragraphs = static_cast<uint16_t>((data_segment - p.TAPEPSP) + p.TAPESTACK / 16);
+  const uint16_t code = p.con.resize_memory(p.TAPEPSP, paragraphs);
+  if (code == 0) return;
+  for (const auto& row : ERR4)
+    if (row.ERR4CODE == code) TAPEZFFE(p.con, row.ERR4MESS);
+  Texts& t = p.texts;
+  uint8_t* slot = t.err4_unknown.at(t.ERR4_MEMUNK_AX);
+  FILK(p.con, slot, 4, '0');
+  p.XN2XBASE = 16;
+  uint16_t n = XN2X(p.con, code, p.XN2XBASE, p.XN2XWK20);
+  // Without leading zeros: the slot's own zeros pad on the left.
+  uint16_t first = 0;
+  while (first + 1 < n && p.XN2XWK20[first] == '0') ++first;
+  n = static_cast<uint16_t>(n - first);
+  MOVS(p.con, p.XN2XWK20 + first, slot + 4 - n, n);
+  TAPEZFFE(p.con, reinterpret_cast<const char*>(t.err4_unknown.text()));
+}
+
+void TAPE_EXIT(Program& p) {
+  CLR1(p.con, p.scr);
+  p.con.terminate(ExitNormal);
+}
+
+int Program::run() {
+  try {
+    // The stack is the last thing in the image, in the data segment's frame.
+    TAPESTACK = StackTop;
+    TAPEPSEN(*this, 0x0800);
+    TAPEMEMG(*this);
+    run_screens(*this);
+  } catch (const Terminated& t) {
+    return t.status;
+  }
+  return ExitFatal;
+}
+
+}  // namespace korvalen

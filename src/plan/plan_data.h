@@ -1,0 +1,66 @@
+// Fixed data of the recording plan: the ten speed combinations, the
+// two-character constants, the banner and the key lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "frame/program.h"
+
+namespace korvalen {
+
+struct Combination {
+  uint8_t CHAR;
+  std::string_view SHHH, SHMM;  // shorter-speed maximum, two digits each
+  std::string_view LOHH, LOMM;  // longer-speed maximum
+  Entry JMPF;                   // where the flow goes once it is chosen
+  std::string_view CONL;        // label of the longer speed, 12 characters
+  std::string_view CONS;        // label of the shorter speed
+};
+
+// Stored order is search order.
+inline constexpr Combination TAPEOTOF[10] = {
+    {'0', "02", "02", "04", "04", Entry::TAPEQ000, "  OPTIMAL LP", "  OPTIMAL SP"},
+    {'4', "02", "00", "04", "00", Entry::TAPEQ000, " STANDARD LP", " STANDARD SP"},
+    {'1', "04", "04", "06", "06", Entry::TAPEQ000, " OPTIMAL SLP", "  OPTIMAL LP"},
+    {'5', "04", "00", "06", "00", Entry::TAPEQ000, "STANDARD SLP", " STANDARD LP"},
+    {'2', "02", "02", "06", "06", Entry::TAPEQ000, " OPTIMAL SLP", "  OPTIMAL SP"},
+    {'6', "02", "00", "06", "00", Entry::TAPEQ000, "STANDARD SLP", " STANDARD SP"},
+    {'3', "00", "00", "00", "00", Entry::TAPEI000, "      LONGER", "     SHORTER"},
+    {'7', "02", "03", "04", "06", Entry::TAPEQ000, "    EXACT LP", "    EXACT SP"},
+    {'8', "04", "06", "06", "09", Entry::TAPEQ000, "   EXACT SLP", "    EXACT LP"},
+    {'9', "02", "03", "06", "09", Entry::TAPEQ000, "   EXACT SLP", "    EXACT SP"},
+};
+
+constexpr bool combinations_well_formed() {
+  for (const auto& c : TAPEOTOF)
+    if (c.SHHH.size() != 2 || c.SHMM.size() != 2 || c.LOHH.size() != 2 || c.LOMM.size() != 2 ||
+        c.CONL.size() != 12 || c.CONS.size() != 12)
+      return false;
+  return true;
+}
+static_assert(combinations_well_formed());
+
+// The record with that digit, or nullptr.
+const Combination* find_combination(uint8_t digit);
+
+inline const uint8_t* bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+inline constexpr std::string_view SIX = "06";
+inline constexpr std::string_view NINE = "09";
+inline constexpr std::string_view TWO = "02";
+inline constexpr std::string_view THREE = "03";
+inline constexpr std::string_view FIFTY_NINE = "59";
+inline constexpr std::string_view ZEROS = "00";
+
+// Row 1 of every screen: contact address, name and release, notice.
+inline constexpr std::string_view BANNER =
+    "kor@korvalen.test                  korvalen 16                  free to copy/use$";
+static_assert(BANNER.size() == 81);
+static_assert(BANNER.substr(35, 11) == "korvalen 16");
+
+inline constexpr const char* KEYS_RESULTS =
+    "esc-exit  f6-chg recording speeds  f7-do another  f7-prev scrn  f2-start over$";
+inline constexpr const char* KEYS_RESULTS_J3 = "esc-exit  f7-do another  f7-prev screen  f2-start over$";
+
+}  // namespace korvalen
