@@ -1,0 +1,150 @@
+"""Drives the real korvalen binary in a tmux pane of its own.
+
+Every Tmux object runs its own tmux server on a private socket, so tests never
+touch the user's sessions and can run side by side. Waits poll the pane until
+what is expected shows up (or a timeout passes) instead of sleeping fixed
+times.
+"""
+
+import os
+import shlex
+import subprocess
+import time
+import itertools
+
+_ids = itertools.count()
+
+
+class Timeout(AssertionError):
+    pass
+
+
+class Tmux:
+    def __init__(self, binary, width=80, height=25, term=None, env=None, shell_wrap=True):
+        self.socket = "kv-test-%d-%d" % (os.getpid(), next(_ids))
+        self.binary = os.path.abspath(binary)
+        environment = {"LANG": "C.UTF-8"}
+        if env:
+            environment.update(env)
+        exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment.items())
+        if term:
+            exports += " TERM=%s" % shlex.quote(term)
+        # The pane keeps running after korvalen ends so that its exit status
+        # and the shell's screen can be read.
+        inner = "%s %s; echo __EXIT__$?; sleep 600" % (exports, shlex.quote(self.binary))
+        cmd = inner if shell_wrap else self.binary
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
+                   "sh", "-c", cmd)
+        self._tmux("set-option", "-g", "status", "off")
+        self.wait_for(lambda rows: any(r.strip() for r in rows), what="first screen")
+
+    def _tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
+                              capture_output=True, text=True)
+
+    # Input.
+    def send(self, *keys):
+        """tmux key names: 'Escape', 'F1', 'BTab', 'KP3', '1', ..."""
+        for k in keys:
+            self._tmux("send-keys", k)
+
+    def send_literal(self, text):
+        self._tmux("send-keys", "-l", text)
+
+    def send_hex(self, data):
+        """Raw bytes to the pane, as a terminal would send them."""
+        self._tmux("send-keys", "-H", *["%02x" % b for b in data])
+
+    def resize(self, width, height):
+        self._tmux("resize-window", "-x", str(width), "-y", str(height))
+
+    # Output.
+    def rows(self):
+        out = self._tmux("capture-pane", "-p").stdout
+        lines = out.split("\n")
+        height = int(self._tmux("display", "-p", "#{pane_height}").stdout.strip() or 25)
+        lines = (lines + [""] * height)[:height]
+        return [l.rstrip() for l in lines]
+
+    def row(self, n):
+        """Row n counted from 1, trailing blanks dropped."""
+        return self.rows()[n - 1]
+
+    def cursor(self):
+        """(row, column) counted from 1."""
+        y, x = self._tmux("display", "-p", "#{cursor_y} #{cursor_x}").stdout.split()
+        return int(y) + 1, int(x) + 1
+
+    def pane_pid(self):
+        return int(self._tmux("display", "-p", "#{pane_pid}").stdout.strip())
+
+    def wait_for(self, predicate, timeout=5.0, what="condition"):
+        deadline = time.time() + timeout
+        rows = []
+        while time.time() < deadline:
+            rows = self.rows()
+            if predicate(rows):
+                return rows
+            time.sleep(0.02)
+        raise Timeout("timed out waiting for %s; pane:\n%s" % (what, "\n".join(rows)))
+
+    def wait_text(self, text, timeout=5.0):
+        return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
+
+    def wait_row(self, n, text, timeout=5.0, exact=False):
+        def ok(rows):
+            r = rows[n - 1]
+            return r == text if exact else text in r
+        return self.wait_for(ok, timeout, "row %d %r" % (n, text))
+
+    def wait_cursor(self, row, col, timeout=5.0):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.cursor() == (row, col):
+                return
+            time.sleep(0.02)
+        raise Timeout("cursor at %r, wanted %r" % (self.cursor(), (row, col)))
+
+    def wait_stable(self, quiet=0.15, timeout=5.0):
+        """Waits until the pane has not changed for `quiet` seconds."""
+        deadline = time.time() + timeout
+        last, since = None, time.time()
+        while time.time() < deadline:
+            now = (tuple(self.rows()), self.cursor())
+            if now != last:
+                last, since = now, time.time()
+            elif time.time() - since >= quiet:
+                return list(now[0])
+            time.sleep(0.02)
+        raise Timeout("pane never settled")
+
+    def wait_exit(self, timeout=5.0):
+        """Waits for korvalen to end; returns its exit status."""
+        rows = self.wait_text("__EXIT__", timeout)
+        for r in rows:
+            if "__EXIT__" in r:
+                return int(r.split("__EXIT__")[1].split()[0])
+        raise AssertionError("no exit status")
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+BINARY = None
+
+
+def main():
+    """Runs the calling test module's unittest cases; argv[1] is the binary."""
+    import sys
+    import unittest
+    global BINARY
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s path/to/korvalen [unittest args]" % sys.argv[0])
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main(module="__main__", verbosity=2)
