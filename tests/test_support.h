@@ -16,14 +16,23 @@ namespace korvalen::testing {
 namespace k = keys;
 
 struct Session {
+  Session() = default;
+  // The program keeps a reference to the console: a session stays put.
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   VirtualConsole con;
   std::unique_ptr<Program> p = std::make_unique<Program>(con);
   bool ended = false;
   int status = -1;
+  bool ran_ = false;
 
   // Runs the program over the keys scripted so far. Returns normally when the
   // keys run out (the program is waiting for the next one) or it has ended.
+  // A run cannot be resumed: script every key first.
   Session& go() {
+    if (ran_) ADD_FAILURE() << "a session runs once";
+    ran_ = true;
     try {
       status = p->run();
       ended = true;
