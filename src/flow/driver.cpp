@@ -11,17 +11,6 @@ namespace korvalen {
 
 namespace {
 
-// One pass of a key loop: read a key, prepare, hand it to the screen's
-// handler, and say where the flow goes next.
-Entry key_loop_step(Program& p, Routine handler, Entry self, Entry forward, void (*prepare)(Program&)) {
-  TAPEKEYS(p);
-  if (prepare != nullptr) prepare(p);
-  handler(p);
-  if (p.TAPE_NXT_JMP != Entry::None) return p.TAPE_NXT_JMP;
-  if (p.TAPE_SAVE_SUBR == '4') return forward;
-  return self;
-}
-
 void prepare_a(Program& p) {
   p.TAPE_SCRNA_KEYS = p.TAPE_SAVE_KEYS & 0xFF;
   p.PREV_TBL = TAPE_SCRN;
@@ -62,82 +51,86 @@ void computer_picks(Program& p) {
   p.PREV_TBL_EN = 3;
 }
 
+// Points that build a screen and go on at its next-key point.
+struct BuildPoint {
+  Entry at;
+  Routine build;
+  Entry next;
+};
+constexpr BuildPoint BUILD_POINTS[] = {
+    {Entry::TAPE5000, TAPEBLDZ, Entry::TAPE7000}, {Entry::TAPEE000, TAPEBLDA, Entry::TAPEF000},
+    {Entry::TAPEI000, TAPEBLDB, Entry::TAPEJ000}, {Entry::TAPEM000, TAPEBLDC, Entry::TAPEN000},
+    {Entry::TAPEQ000, TAPEBLDD, Entry::TAPER000},
+};
+
+// Key loops: the screen's handler, its preparation of each key, and where a
+// completed screen goes. Screen d's completion builds the results.
+struct KeyPoint {
+  Entry at;
+  Routine handler;
+  void (*prepare)(Program&);
+  Entry forward;
+};
+constexpr KeyPoint KEY_POINTS[] = {
+    {Entry::TAPE7000, TAPEEDIZ, nullptr, Entry::TAPE9000},
+    {Entry::TAPEJ000, TAPEEDIB, nullptr, Entry::TAPEM000},
+    {Entry::TAPEN000, TAPEEDIC, nullptr, Entry::TAPEQ000},
+    {Entry::TAPER000, TAPEEDID, prepare_d, Entry::None},
+};
+
+// Where the flow goes after the handler of screen a (or any key loop).
+Entry after_handler(const Program& p, Entry self, Entry forward) {
+  if (p.TAPE_NXT_JMP != Entry::None) return p.TAPE_NXT_JMP;
+  return p.TAPE_SAVE_SUBR == '4' ? forward : self;
+}
+
+Entry step(Program& p, Entry at) {
+  for (const auto& b : BUILD_POINTS)
+    if (b.at == at) {
+      b.build(p);
+      return b.next;
+    }
+  for (const auto& k : KEY_POINTS)
+    if (k.at == at) {
+      TAPEKEYS(p);
+      if (k.prepare != nullptr) k.prepare(p);
+      k.handler(p);
+      const Entry next = after_handler(p, at, k.forward);
+      if (next != Entry::None) return next;
+      TAPEBLDE(p);  // screen d is complete
+      return Entry::TAPEV000;
+    }
+  switch (at) {
+    case Entry::TAPE2000:
+      return screen_j_key(p);
+    case Entry::TAPE9000:
+      computer_picks(p);
+      return Entry::TAPEQ000;
+    case Entry::TAPEF000:
+      TAPEKEYS(p);
+      prepare_a(p);
+      return Entry::TAPEG000;
+    case Entry::TAPEG000:
+      TAPEEDIA(p);
+      return after_handler(p, Entry::TAPEF000, Entry::TAPEI000);
+    case Entry::TAPEV000:
+      TAPEKEYS(p);
+      p.TBL_OFFS = TAPEE_SCANCLASS.data();
+      p.JMP_OFFS = Entry::TAPEV000;
+      TAPEEDIE(p);
+      if (p.TAPE_NXT_JMP == Entry::None) TAPEZFFF(p.con);
+      return p.TAPE_NXT_JMP;
+    default:  // TAPE1000: start and start over
+      TAPEBLDJ(p);
+      p.TAPE_ERRROW = 13;
+      return Entry::TAPE2000;
+  }
+}
+
 }  // namespace
 
 void run_screens(Program& p) {
-  Entry at = Entry::TAPE1000;
-  for (;;) {
-    switch (at) {
-      case Entry::None:
-      case Entry::TAPE1000:
-        TAPEBLDJ(p);
-        p.TAPE_ERRROW = 13;
-        at = Entry::TAPE2000;
-        break;
-      case Entry::TAPE2000:
-        at = screen_j_key(p);
-        break;
-      case Entry::TAPE5000:
-        TAPEBLDZ(p);
-        at = Entry::TAPE7000;
-        break;
-      case Entry::TAPE7000:
-        at = key_loop_step(p, TAPEEDIZ, Entry::TAPE7000, Entry::TAPE9000, nullptr);
-        break;
-      case Entry::TAPE9000:
-        computer_picks(p);
-        at = Entry::TAPEQ000;
-        break;
-      case Entry::TAPEE000:
-        TAPEBLDA(p);
-        at = Entry::TAPEF000;
-        break;
-      case Entry::TAPEF000:
-        TAPEKEYS(p);
-        prepare_a(p);
-        at = Entry::TAPEG000;
-        break;
-      case Entry::TAPEG000:
-        TAPEEDIA(p);
-        at = p.TAPE_NXT_JMP != Entry::None ? p.TAPE_NXT_JMP
-             : p.TAPE_SAVE_SUBR == '4'     ? Entry::TAPEI000
-                                           : Entry::TAPEF000;
-        break;
-      case Entry::TAPEI000:
-        TAPEBLDB(p);
-        at = Entry::TAPEJ000;
-        break;
-      case Entry::TAPEJ000:
-        at = key_loop_step(p, TAPEEDIB, Entry::TAPEJ000, Entry::TAPEM000, nullptr);
-        break;
-      case Entry::TAPEM000:
-        TAPEBLDC(p);
-        at = Entry::TAPEN000;
-        break;
-      case Entry::TAPEN000:
-        at = key_loop_step(p, TAPEEDIC, Entry::TAPEN000, Entry::TAPEQ000, nullptr);
-        break;
-      case Entry::TAPEQ000:
-        TAPEBLDD(p);
-        at = Entry::TAPER000;
-        break;
-      case Entry::TAPER000:
-        at = key_loop_step(p, TAPEEDID, Entry::TAPER000, Entry::None, prepare_d);
-        if (at == Entry::None) {  // screen d is complete: the results
-          TAPEBLDE(p);
-          at = Entry::TAPEV000;
-        }
-        break;
-      case Entry::TAPEV000:
-        TAPEKEYS(p);
-        p.TBL_OFFS = TAPEE_SCANCLASS.data();
-        p.JMP_OFFS = Entry::TAPEV000;
-        TAPEEDIE(p);
-        if (p.TAPE_NXT_JMP == Entry::None) TAPEZFFF(p.con);
-        at = p.TAPE_NXT_JMP;
-        break;
-    }
-  }
+  for (Entry at = Entry::TAPE1000;;) at = step(p, at);
 }
 
 }  // namespace korvalen
