@@ -1,0 +1,165 @@
+"""The installed korvalen: `cmake --install` and the Debian package.
+
+Usage: python3 test_package.py path/to/build/korvalen
+
+The build folder is the folder of the binary. The package is made with
+`cpack -G DEB` from that build folder into a temporary folder, unpacked with
+`dpkg -x`, and the unpacked (stripped) binary is run in tmux through one
+whole calculation.
+"""
+
+import glob
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+
+
+def build_dir():
+    return os.path.dirname(harness.BINARY)
+
+
+def cache_value(name):
+    """A value from the build folder's CMakeCache.txt, or None."""
+    path = os.path.join(build_dir(), "CMakeCache.txt")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        for line in f:
+            m = re.match(r"%s:[A-Z]+=(.*)$" % re.escape(name), line.rstrip("\n"))
+            if m:
+                return m.group(1)
+    return None
+
+
+def source_man_page():
+    source = cache_value("korvalen_SOURCE_DIR") or cache_value("CMAKE_HOME_DIRECTORY")
+    if source is None:
+        raise unittest.SkipTest("%s has no CMakeCache.txt: not a CMake build folder" % build_dir())
+    with open(os.path.join(source, "doc", "korvalen.1"), "rb") as f:
+        return f.read()
+
+
+def read_man_page(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return gzip.decompress(data) if path.endswith(".gz") else data
+
+
+def run_one_calculation(test, binary):
+    """Combination 9 (exact SP 2:03, exact SLP 6:09), programme 2:45."""
+    with harness.Tmux(binary) as t:
+        t.wait_text("i will record on a")
+        t.send("1")
+        t.wait_text("2 -- user will pick recording speeds")
+        t.send("2")
+        t.wait_text("enter number (0-9):")
+        t.send("9")
+        t.wait_text("the total run time of the program")
+        t.send("2", "Tab")
+        t.send_literal("45")
+        t.send("Enter")
+        rows = t.wait_text("program total recording time")
+        test.assertIn("EXACT SLP speed recording time =  1:03", rows[5])
+        test.assertIn("EXACT SP speed recording time =  1:42", rows[7])
+        test.assertIn("program total recording time =  2:45", rows[14])
+        t.send("Escape")
+        test.assertEqual(t.wait_exit(), 0)
+
+
+class CmakeInstall(unittest.TestCase):
+    def test_installs_binary_and_manual_page(self):
+        if not os.path.exists(os.path.join(build_dir(), "cmake_install.cmake")):
+            self.skipTest("%s is not a CMake build folder" % build_dir())
+        with tempfile.TemporaryDirectory(prefix="kv-install-") as prefix:
+            subprocess.run(["cmake", "--install", build_dir(), "--prefix", prefix],
+                           check=True, capture_output=True, text=True)
+            binary = os.path.join(prefix, "bin", "korvalen")
+            page = os.path.join(prefix, "share", "man", "man1", "korvalen.1")
+            self.assertTrue(os.access(binary, os.X_OK), "no executable %s" % binary)
+            self.assertTrue(os.path.isfile(page), "no manual page %s" % page)
+            self.assertEqual(read_man_page(page), source_man_page())
+            # The installed binary is korvalen: without a terminal it says so
+            # and ends with status 2.
+            r = subprocess.run([binary], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            self.assertEqual(r.returncode, 2)
+            self.assertIn("not a terminal", r.stderr)
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        missing = [tool for tool in ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps")
+                   if shutil.which(tool) is None]
+        if missing:
+            raise unittest.SkipTest("cannot make the Debian package here: %s not found "
+                                    "(cpack comes with cmake, dpkg-shlibdeps with dpkg-dev)"
+                                    % ", ".join(missing))
+        if not os.path.exists(os.path.join(build_dir(), "CPackConfig.cmake")):
+            raise unittest.SkipTest("%s has no CPackConfig.cmake" % build_dir())
+        cls.tmp = tempfile.TemporaryDirectory(prefix="kv-deb-")
+        out = os.path.join(cls.tmp.name, "out")
+        r = subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=build_dir(),
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            cls.tmp.cleanup()
+            raise AssertionError("cpack -G DEB failed:\n%s%s" % (r.stdout, r.stderr))
+        cls.debs = sorted(glob.glob(os.path.join(out, "*.deb")))
+        cls.root = os.path.join(cls.tmp.name, "root")
+        if len(cls.debs) == 1:
+            subprocess.run(["dpkg", "-x", cls.debs[0], cls.root], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def deb(self):
+        self.assertEqual(len(self.debs), 1, "cpack made %r" % self.debs)
+        return self.debs[0]
+
+    def field(self, name):
+        return subprocess.run(["dpkg-deb", "-f", self.deb(), name], check=True,
+                              capture_output=True, text=True).stdout.strip()
+
+    def test_file_name_is_name_version_architecture(self):
+        version = cache_value("CMAKE_PROJECT_VERSION")
+        arch = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                              capture_output=True, text=True).stdout.strip()
+        self.assertEqual(os.path.basename(self.deb()), "korvalen_%s_%s.deb" % (version, arch))
+        self.assertEqual(self.field("Package"), "korvalen")
+        self.assertEqual(self.field("Version"), version)
+        self.assertEqual(self.field("Architecture"), arch)
+
+    def test_control_fields(self):
+        self.assertEqual(self.field("Section"), "utils")
+        self.assertEqual(self.field("Homepage"), "https://korvalen.example.org")
+        self.assertRegex(self.field("Maintainer"), r"^\S.* <[^@ ]+@[^@ ]+>$")
+        self.assertTrue(self.field("Description"), "empty Description")
+
+    def test_depends_on_the_libraries_the_binary_uses(self):
+        depends = [d.split()[0] for d in self.field("Depends").split(",") if d.strip()]
+        self.assertTrue(any("ncurses" in d for d in depends), depends)
+        self.assertIn("libc6", depends)
+
+    def test_contains_binary_and_manual_page(self):
+        self.deb()
+        binary = os.path.join(self.root, "usr", "bin", "korvalen")
+        self.assertTrue(os.access(binary, os.X_OK), "no executable usr/bin/korvalen")
+        pages = glob.glob(os.path.join(self.root, "usr", "share", "man", "man1", "korvalen.1*"))
+        self.assertEqual(len(pages), 1, pages)
+        self.assertEqual(read_man_page(pages[0]), source_man_page())
+
+    def test_unpacked_binary_computes_a_split(self):
+        self.deb()
+        binary = os.path.join(self.root, "usr", "bin", "korvalen")
+        self.assertTrue(os.access(binary, os.X_OK), "no executable usr/bin/korvalen")
+        run_one_calculation(self, binary)
+
+
+if __name__ == "__main__":
+    harness.main()
