@@ -48,6 +48,11 @@ class Tmux:
         for k in keys:
             self._tmux("send-keys", k)
 
+    def send_all(self, *keys):
+        """Like send(), with all the keys in one tmux command."""
+        if keys:
+            self._tmux("send-keys", *keys)
+
     def send_literal(self, text):
         self._tmux("send-keys", "-l", text)
 
@@ -104,6 +109,44 @@ class Tmux:
                 return
             time.sleep(0.02)
         raise Timeout("cursor at %r, wanted %r" % (self.cursor(), (row, col)))
+
+    def snapshot(self):
+        """(rows, cursor) read in one go, so the two belong together. Rows as
+        rows() gives them, cursor as cursor() does."""
+        out = self._tmux("capture-pane", "-p", ";",
+                         "display", "-p", "#{pane_height} #{cursor_y} #{cursor_x}").stdout
+        lines = out.split("\n")
+        while lines and lines[-1] == "":
+            lines.pop()
+        height, y, x = (int(v) for v in lines.pop().split())
+        lines = (lines + [""] * height)[:height]
+        return [l.rstrip() for l in lines], (y + 1, x + 1)
+
+    def wait_screen(self, expected, cursor=None, timeout=5.0):
+        """Waits until every row equals `expected` (a list with one entry per
+        row, trailing blanks dropped; None for a row not compared) and, when
+        `cursor` is given, the cursor is there. Returns the rows. On a time-out
+        the message lists the rows that differ."""
+        deadline = time.time() + timeout
+        while True:
+            rows, where = self.snapshot()
+            same = len(rows) == len(expected) and all(
+                e is None or e == r for e, r in zip(expected, rows))
+            if same and (cursor is None or where == tuple(cursor)):
+                return rows
+            if time.time() >= deadline:
+                break
+            time.sleep(0.01)
+        lines = []
+        for n, (e, r) in enumerate(zip(expected, rows), 1):
+            if e is not None and e != r:
+                lines.append("row %2d want %r\n       got  %r" % (n, e, r))
+        if len(rows) != len(expected):
+            lines.append("%d rows, wanted %d" % (len(rows), len(expected)))
+        if cursor is not None and where != tuple(cursor):
+            lines.append("cursor %r, wanted %r" % (where, tuple(cursor)))
+        raise Timeout("screen never matched:\n%s\npane:\n%s"
+                      % ("\n".join(lines), "\n".join(rows)))
 
     def wait_stable(self, quiet=0.15, timeout=5.0):
         """Waits until the pane has not changed for `quiet` seconds."""
