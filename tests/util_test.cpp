@@ -31,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Xn2xCase{65535, 10, "65535"}, Xn2xCase{0, 16, "00"}, Xn2xCase{9, 16, "09"},
                       Xn2xCase{255, 16, "FF"}, Xn2xCase{256, 16, "0100"}, Xn2xCase{2748, 16, "0ABC"},
                       Xn2xCase{65535, 16, "FFFF"}, Xn2xCase{10, 11, "0A"}, Xn2xCase{65535, 11, "045268"},
-                      Xn2xCase{65535, 2, "1111111111111111"}, Xn2xCase{7, 8, "7"}));
+                      Xn2xCase{65535, 2, "1111111111111111"}, Xn2xCase{7, 8, "7"}),
+    [](const ::testing::TestParamInfo<Xn2xCase>& info) {
+      return std::to_string(info.param.value) + "_base" + std::to_string(info.param.base);
+    });
 
 struct An2hCase {
   const char* text;

@@ -66,6 +66,44 @@ long long now_ms() {
 struct termios g_saved_termios;
 bool g_have_termios = false;
 
+// The ncurses cell for each byte of the model, made once per glyph set:
+// making a cell with setcchar for every cell drawn was most of the cost of
+// drawing a row.
+struct CellTable {
+  cchar_t cell[256];
+  bool built = false;
+  bool utf8 = false;
+};
+CellTable g_cells;
+
+const cchar_t* cells_for(bool utf8) {
+  if (g_cells.built && g_cells.utf8 == utf8) return g_cells.cell;
+  for (int b = 0; b < 256; ++b) {
+    wchar_t wc[2] = {L' ', L'\0'};
+    if (b >= 0x20 && b < 0x7F)
+      wc[0] = static_cast<wchar_t>(b);
+    else if (b != 0)
+      wc[0] = utf8 ? static_cast<wchar_t>(cp437_glyph(static_cast<uint8_t>(b))) : L'?';
+    setcchar(&g_cells.cell[b], wc, A_NORMAL, 0, nullptr);
+  }
+  g_cells.built = true;
+  g_cells.utf8 = utf8;
+  return g_cells.cell;
+}
+
+// What draw_rows last put into stdscr: the model's byte of each cell, NUL as
+// a blank. A row the model marks changed is handed to ncurses only from its
+// first to its last cell that really differs, so a screen built over the last
+// one costs ncurses only what changed. Not valid until the first draw and
+// from the moment redraw_all clears stdscr; then every cell is drawn.
+struct DrawnCells {
+  uint8_t byte[Screen::Rows][Screen::Cols];
+  bool valid = false;
+};
+DrawnCells g_drawn;
+
+inline uint8_t as_drawn(uint8_t b) { return b == 0 ? ' ' : b; }
+
 }  // namespace
 
 TerminalConsole::~TerminalConsole() { stop(); }
@@ -95,8 +133,17 @@ bool TerminalConsole::start(std::string& why) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     return false;
   }
-  screen_ = sc;
   set_term(sc);
+  // Without cursor addressing the screen cannot be drawn at all.
+  if (cursor_address == nullptr) {
+    why = std::string("terminal type '") + term + "' cannot place the cursor; korvalen needs one that can";
+    endwin();
+    delscreen(sc);
+    if (g_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    return false;
+  }
+  screen_ = sc;
   started_ = true;
   cbreak();
   noecho();
@@ -105,15 +152,25 @@ bool TerminalConsole::start(std::string& why) {
   // Keypad transmit mode, so the keypad's keys say they are the keypad's.
   keypad(stdscr, TRUE);
   set_escdelay(EscDelayMs);
-  // Ctrl-S and Ctrl-Q are keys here, not flow control.
+  // Ctrl-S and Ctrl-Q are keys here, not flow control. Saved as the program
+  // mode, so that ncurses puts it back itself when it resumes after Ctrl-Z.
   struct termios t;
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
   }
+  def_prog_mode();
   equipment_ = has_colors() ? 0x20 : 0x30;
   learn_terminfo_keys();
-  check_size();
+  if (LINES < Screen::Rows || COLS < Screen::Cols) {
+    check_size();
+  } else {
+    // The first flush, which comes before the program's first wait, draws the
+    // whole model over a cleared terminal; drawing the empty model here as
+    // well would only be drawn over.
+    too_small_ = false;
+    clearok(curscr, TRUE);
+  }
   return true;
 }
 
@@ -137,8 +194,8 @@ void TerminalConsole::learn_terminfo_keys() {
 
 void TerminalConsole::stop() {
   if (!started_) return;
-  started_ = false;
   flush();
+  started_ = false;
   endwin();
   // Leave keypad transmit mode in case the terminal kept it.
   if (keypad_local != nullptr) {
@@ -167,11 +224,25 @@ void TerminalConsole::check_size() {
 
 void TerminalConsole::draw_notice() {
   erase();
-  char line[96];
-  std::snprintf(line, sizeof line, "korvalen needs a window of at least %dx%d.", Screen::Cols, Screen::Rows);
-  mvaddnstr(0, 0, line, COLS);
-  std::snprintf(line, sizeof line, "This one is %dx%d; please make it larger.", COLS, LINES);
-  if (LINES > 1) mvaddnstr(1, 0, line, COLS);
+  char need[96];
+  char have[96];
+  std::snprintf(need, sizeof need, "korvalen needs a window of at least %dx%d.", Screen::Cols, Screen::Rows);
+  std::snprintf(have, sizeof have, "This one is %dx%d; please make it larger.", COLS, LINES);
+  // Wrapped at blanks, so that a narrow window still shows the sizes whole.
+  int row = 0;
+  for (const char* p : {need, have}) {
+    while (*p != '\0' && row < LINES) {
+      int take = static_cast<int>(std::strlen(p));
+      if (take > COLS) {
+        take = COLS;
+        while (take > 0 && p[take] != ' ') --take;
+        if (take == 0) take = COLS;
+      }
+      mvaddnstr(row++, 0, p, take);
+      p += take;
+      while (*p == ' ') ++p;
+    }
+  }
   move(0, 0);
   refresh();
 }
@@ -179,25 +250,33 @@ void TerminalConsole::draw_notice() {
 void TerminalConsole::redraw_all() {
   clearok(curscr, TRUE);
   erase();
+  g_drawn.valid = false;
   draw_rows(~0u);
 }
 
 void TerminalConsole::draw_rows(uint32_t rows) {
   const Screen& s = screen();
+  const cchar_t* glyph = cells_for(utf8_);
+  const bool every_cell = !g_drawn.valid;
   for (int r = 0; r < Screen::Rows; ++r) {
-    if ((rows & (1u << r)) == 0) continue;
-    cchar_t cells[Screen::Cols];
-    for (int c = 0; c < Screen::Cols; ++c) {
-      const uint8_t b = s.ch(r, c);
-      wchar_t wc[2] = {L' ', L'\0'};
-      if (b >= 0x20 && b < 0x7F)
-        wc[0] = static_cast<wchar_t>(b);
-      else if (b != 0)
-        wc[0] = utf8_ ? static_cast<wchar_t>(cp437_glyph(b)) : L'?';
-      setcchar(&cells[c], wc, A_NORMAL, 0, nullptr);
+    if (!every_cell && (rows & (1u << r)) == 0) continue;
+    uint8_t* drawn = g_drawn.byte[r];
+    int first = 0;
+    int last = Screen::Cols - 1;
+    if (!every_cell) {
+      while (first <= last && as_drawn(s.ch(r, first)) == drawn[first]) ++first;
+      if (first > last) continue;
+      while (as_drawn(s.ch(r, last)) == drawn[last]) --last;
     }
-    mvadd_wchnstr(r, 0, cells, Screen::Cols);
+    cchar_t cells[Screen::Cols];
+    for (int c = first; c <= last; ++c) {
+      const uint8_t b = s.ch(r, c);
+      cells[c - first] = glyph[b];
+      drawn[c] = as_drawn(b);
+    }
+    mvadd_wchnstr(r, first, cells, last - first + 1);
   }
+  g_drawn.valid = true;
   move(s.row(), s.col());
   refresh();
 }
@@ -213,8 +292,10 @@ void TerminalConsole::flush() {
 
 uint16_t TerminalConsole::read_key() {
   for (;;) {
-    if (!too_small_ && decoder_.has_key()) return decoder_.take_key();
+    // Drawn before every key, typed ahead or not, so that no message or
+    // blink is skipped.
     flush();
+    if (!too_small_ && decoder_.has_key()) return decoder_.take_key();
     pump(-1);
   }
 }
@@ -239,9 +320,13 @@ void TerminalConsole::idle() {
 void TerminalConsole::pump(int timeout_ms) {
   handle_signals();
   int wait = timeout_ms;
-  if (decoder_.pending()) {
+  // The Esc delay runs once after each read. What is still pending after it
+  // (a bracketed paste, which only its end marker closes) waits for more
+  // bytes without a deadline, so the loop does not spin.
+  if (esc_deadline_ms_ >= 0) {
     const long long left = esc_deadline_ms_ - now_ms();
     if (left <= 0) {
+      esc_deadline_ms_ = -1;
       decoder_.timeout();
       return;
     }
@@ -266,7 +351,10 @@ void TerminalConsole::pump(int timeout_ms) {
     terminate(ExitLost, "the terminal went away");
   }
   if (n == 0) {
-    if (decoder_.pending() && now_ms() >= esc_deadline_ms_) decoder_.timeout();
+    if (esc_deadline_ms_ >= 0 && now_ms() >= esc_deadline_ms_) {
+      esc_deadline_ms_ = -1;
+      decoder_.timeout();
+    }
     return;
   }
   if ((pfd.revents & (POLLERR | POLLNVAL)) != 0) terminate(ExitLost, "the terminal went away");
@@ -278,7 +366,7 @@ void TerminalConsole::pump(int timeout_ms) {
     terminate(ExitLost, "the terminal went away");
   }
   for (ssize_t i = 0; i < got; ++i) decoder_.add(buf[i]);
-  if (decoder_.pending()) esc_deadline_ms_ = now_ms() + EscDelayMs;
+  esc_deadline_ms_ = decoder_.pending() ? now_ms() + EscDelayMs : -1;
 }
 
 void TerminalConsole::handle_signals() {
@@ -315,11 +403,6 @@ void TerminalConsole::suspend() {
   sigprocmask(SIG_BLOCK, &tstp, nullptr);
   install(SIGTSTP, on_tstp);
   reset_prog_mode();
-  struct termios t;
-  if (tcgetattr(STDIN_FILENO, &t) == 0) {
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-    tcsetattr(STDIN_FILENO, TCSANOW, &t);
-  }
   keypad(stdscr, FALSE);
   keypad(stdscr, TRUE);
   winsize ws{};

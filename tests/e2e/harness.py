@@ -36,7 +36,11 @@ class Tmux:
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
                    "sh", "-c", cmd)
         self._tmux("set-option", "-g", "status", "off")
-        self.wait_for(lambda rows: any(r.strip() for r in rows), what="first screen")
+        try:
+            self.wait_for(lambda rows: any(r.strip() for r in rows), what="first screen")
+        except BaseException:
+            self.close()
+            raise
 
     def _tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
@@ -170,7 +174,18 @@ class Tmux:
         raise AssertionError("no exit status")
 
     def close(self):
+        # End the program itself first: torn down with its pane, a sanitized
+        # build can hang in its exit-time checks (see ptydrive.end_children).
+        try:
+            import ptydrive
+            ptydrive.end_children(self.pane_pid(), self.binary)
+        except Exception:
+            pass
         self._tmux("kill-server", check=False)
+        try:
+            os.unlink(os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(), self.socket))
+        except OSError:
+            pass
 
     def __enter__(self):
         return self

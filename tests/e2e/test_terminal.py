@@ -1,0 +1,574 @@
+#!/usr/bin/env python3
+"""Keys and characters as real terminals send them.
+
+korvalen runs in a tmux pane with TERM set, for the program, to the terminal
+type under test. Keys are written into its terminal as the raw bytes that type
+sends (from its terminfo description, read with infocmp), and judged only by
+what the program then shows.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Tmux  # noqa: E402
+from ptydrive import Pty, end_children  # noqa: E402
+
+TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
+# The two families of key sequences among TERMS: vt220/xterm style and the
+# Linux console's.
+TWO_FAMILIES = ("xterm-256color", "linux")
+
+ESC = b"\x1b"
+KEYPAD = {d: b"\x1bO" + bytes([ord("p") + d]) for d in range(10)}
+
+MSG_J = "tape:  enter 1, 3, or esc"
+MSG_Z = "tape:  enter 1, 2, f1, or <esc>"
+MSG_B = ("tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,",
+         "       <del>, <f6>, <f7>, or <enter>")
+MSG_REQUIRED = "tape:  field is required"
+
+MARK_J = "i will record on a ..."
+MARK_Z = "enter number (1 or 2):"
+MARK_A = "enter number (0-9):"
+MARK_B = "could record for a maximum of"
+MARK_D = "the total run time of the program"
+MARK_E = "program total recording time"
+MARK_HELP = "HELP SCREEN"
+
+ANSWER_J = (11, 65)
+FIELD_Z = (11, 53)
+FIELDS_B = ((12, 31), (12, 44))
+FIELDS_D = ((6, 19), (6, 32))
+RESULTS_CURSOR = (19, 65)
+
+
+# terminfo string capabilities, as infocmp prints them.
+_ESCAPES = {"E": 27, "e": 27, "n": 10, "l": 10, "r": 13, "t": 9, "b": 8, "f": 12, "s": 32,
+            "^": ord("^"), "\\": ord("\\"), ",": ord(","), ":": ord(":")}
+
+
+def _unescape(text):
+    out = bytearray()
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\":
+            n = text[i + 1]
+            if n in "01234567":
+                value = int(text[i + 1:i + 4], 8)
+                out.append(value or 0x80)  # \0 stands for NUL, kept as \200
+                i += 4
+                continue
+            out.append(_ESCAPES[n])
+            i += 2
+        elif c == "^":
+            n = text[i + 1]
+            out.append(0x7F if n == "?" else ord(n.upper()) & 0x1F)
+            i += 2
+        else:
+            out.append(ord(c))
+            i += 1
+    return bytes(out)
+
+
+def terminfo(term):
+    out = subprocess.run(["infocmp", "-1", term], capture_output=True, text=True, check=True).stdout
+    caps = {}
+    for line in out.splitlines():
+        m = re.match(r"^\s+([A-Za-z0-9_]+)=(.*),$", line)
+        if m:
+            caps[m.group(1)] = _unescape(m.group(2))
+    return caps
+
+
+KEY_CAPS = {"F1": "kf1", "F2": "kf2", "F6": "kf6", "F7": "kf7", "Del": "kdch1",
+            "ShiftTab": "kcbt", "PgUp": "kpp", "PgDn": "knp"}
+
+
+def keys_of(term):
+    """The bytes each key of the program sends on that terminal type."""
+    caps = terminfo(term)
+    keys = {}
+    for name, cap in KEY_CAPS.items():
+        assert caps.get(cap, b"").startswith(ESC), "%s has no %s" % (term, cap)
+        keys[name] = caps[cap]
+    keys.update(Esc=ESC, Enter=b"\r", Tab=b"\t")
+    return keys
+
+
+# Screens.
+def put(line, col, text):
+    """`line` with `text` written from column `col` (from 1)."""
+    line = line.ljust(col - 1 + len(text))
+    return (line[:col - 1] + text + line[col - 1 + len(text):]).rstrip()
+
+
+def changed(rows, **rows_by_number):
+    """A copy of `rows` with some rows replaced: changed(rows, r13="...")."""
+    out = list(rows)
+    for key, text in rows_by_number.items():
+        out[int(key[1:]) - 1] = text
+    return out
+
+
+def wait_screen(t, rows, cursor, timeout=5.0, what="screen"):
+    """Waits until the pane shows exactly `rows` with the cursor at `cursor`."""
+    deadline = time.time() + timeout
+    while True:
+        now, where = t.rows(), t.cursor()
+        if now == rows and where == cursor:
+            return
+        if time.time() >= deadline:
+            diff = ["row %2d want %r\n       got  %r" % (n, w, g)
+                    for n, (w, g) in enumerate(zip(rows, now), 1) if w != g]
+            raise AssertionError("%s never showed; cursor %r, wanted %r\n%s"
+                                 % (what, where, cursor, "\n".join(diff)))
+        time.sleep(0.02)
+
+
+def wait_change(t, rows, timeout=5.0):
+    """Waits until the pane no longer shows `rows`, then until it settles."""
+    t.wait_for(lambda now: now != rows, timeout, "a change of screen")
+    return t.wait_stable(quiet=0.05)
+
+
+class Pane(Tmux):
+    def close(self):
+        # The program first, then its pane: see end_children.
+        try:
+            end_children(self.pane_pid(), self.binary)
+        except ValueError:  # no pane left
+            pass
+        super().close()
+
+
+def start(term, env=None):
+    t = Pane(harness.BINARY, term=term, env=env)
+    try:
+        t.wait_text(MARK_J)
+        t.wait_cursor(*ANSWER_J)
+    except BaseException:
+        t.close()
+        raise
+    return t
+
+
+def each_at_once(test, cases, run, label="case", **labels):
+    """Runs run(case) for every case, a few at a time in threads, each case on
+    a program of its own; a failing case is reported as a subtest. A case is
+    a tuple whose first item names it, or a name itself."""
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        futures = [(case, pool.submit(run, case)) for case in cases]
+    for case, future in futures:
+        with test.subTest(**{label: case[0] if isinstance(case, tuple) else case}, **labels):
+            future.result()
+
+
+def refusal_times(term, seqs):
+    """For each byte string, on a program of its own at screen j: the seconds
+    from writing it to the refusal's message showing."""
+    message = MSG_J.encode()
+    ptys = []
+    try:
+        for _ in seqs:
+            ptys.append(Pty([harness.BINARY], term=term))
+        for p in ptys:
+            p.expect(b"reel-to-reel, etc.)")  # the last text of the screen
+        sent, took = [], [None] * len(seqs)
+        for p, seq in zip(ptys, seqs):
+            sent.append((len(p.output), time.monotonic()))
+            p.write(seq)
+        deadline = time.monotonic() + 5
+        while None in took and time.monotonic() < deadline:
+            for i, p in enumerate(ptys):
+                if took[i] is None and p.take() and message in p.output[sent[i][0]:]:
+                    took[i] = time.monotonic() - sent[i][1]
+            time.sleep(0.001)
+        assert None not in took, "no message after %r" % seqs[took.index(None)]
+        return took
+    finally:
+        for p in ptys:
+            p.close()
+
+
+class KeysOfEachTerminal(unittest.TestCase):
+    """Every key the program uses, in the byte form of each terminal type."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = {term: keys_of(term) for term in TERMS}
+
+    def test_del_f1_pgdn_pgup_esc_and_f2_on_screen_z_and_its_help(self):
+        def run(term):
+            k = self.keys[term]
+            with start(term) as t:
+                j = t.rows()
+                t.send_hex(b"1")
+                t.wait_text(MARK_Z)
+                t.wait_cursor(*FIELD_Z)
+                z = t.rows()
+                # A refused 3 stays in the field; Del takes it out again.
+                t.send_hex(b"3")
+                wait_screen(t, changed(z, r11=put(z[10], FIELD_Z[1], "3"), r13=MSG_Z), FIELD_Z)
+                t.send_hex(k["Del"])
+                wait_screen(t, z, FIELD_Z, what="screen z after Del")
+
+                t.send_hex(k["F1"])
+                t.wait_row(1, MARK_HELP)
+                page1 = t.wait_stable(quiet=0.05)
+                t.send_hex(k["PgDn"])
+                page2 = wait_change(t, page1)
+                self.assertIn(MARK_HELP, page2[0])
+                t.send_hex(k["PgDn"])
+                page3 = wait_change(t, page2)
+                self.assertIn(MARK_HELP, page3[0])
+                self.assertNotEqual(page3, page1)
+                t.send_hex(k["PgUp"])
+                t.wait_for(lambda rows: rows == page2, what="help page 2 again")
+                t.send_hex(k["PgUp"])
+                t.wait_for(lambda rows: rows == page1, what="help page 1 again")
+                t.send_hex(k["Esc"])
+                wait_screen(t, z, FIELD_Z, what="screen z rebuilt after help")
+
+                t.send_hex(k["F2"])
+                wait_screen(t, j, ANSWER_J, what="screen j after F2")
+
+        each_at_once(self, TERMS, run, label="term")
+
+    def test_editing_keys_in_the_fields_of_screen_b(self):
+        (row, hours), (_, minutes) = FIELDS_B
+
+        def run(term):
+            k = self.keys[term]
+            with start(term) as t:
+                j = t.rows()
+                t.send_hex(b"3")
+                t.wait_text(MARK_B)
+                t.wait_cursor(row, hours)
+                b = t.rows()
+
+                def field(text, col, message=None):
+                    rows = changed(b, r12=put(b[11], hours, text))
+                    if message:
+                        rows = changed(rows, r13=message)
+                    wait_screen(t, rows, (row, col))
+
+                t.send_hex(b"2")
+                field("2", hours + 1)
+                # Backspace moves back a cell and erases nothing, in both
+                # of the forms terminals send it.
+                t.send_hex(b"\x7f")
+                field("2", hours)
+                t.send_hex(b"5")
+                field("5", hours + 1)
+                t.send_hex(b"\x08")
+                field("5", hours)
+                t.send_hex(k["Del"])
+                field("", hours)
+                t.send_hex(k["Tab"])
+                field("", minutes)
+                t.send_hex(k["ShiftTab"])
+                field("", hours)
+                # From the first field back-tab goes round to the last.
+                t.send_hex(k["ShiftTab"])
+                field("", minutes)
+                t.send_hex(k["Tab"])
+                field("", hours)
+                t.send_hex(k["Enter"])
+                field("", hours, MSG_REQUIRED)
+                t.send_hex(k["F7"])
+                wait_screen(t, j, ANSWER_J, what="screen j after F7 on screen b")
+
+        each_at_once(self, TERMS, run, label="term")
+
+    def test_keypad_digits_type_their_digit_into_a_field(self):
+        row, col = FIELDS_B[0]
+
+        def run(term):
+            with start(term) as t:
+                t.send_hex(b"3")
+                t.wait_text(MARK_B)
+                t.wait_cursor(row, col)
+                b = t.rows()
+                for digit, seq in KEYPAD.items():
+                    t.send_hex(seq)
+                    wait_screen(t, changed(b, r12=put(b[11], col, str(digit))), (row, col + 1),
+                                what="keypad %d (%r)" % (digit, seq))
+                    t.send_hex(b"\x7f")
+                    t.wait_cursor(row, col)
+
+        each_at_once(self, TERMS, run, label="term")
+
+    def test_a_whole_run_on_keypad_digits_with_enter_f7_and_f6(self):
+        def run(term):
+            k = self.keys[term]
+            with start(term) as t:
+                t.send_hex(b"1")
+                t.wait_text(MARK_Z)
+                t.send_hex(KEYPAD[2])
+                t.wait_text(MARK_A)
+                a = t.wait_stable(quiet=0.05)
+                a_cursor = t.cursor()
+                t.send_hex(k["F7"])
+                t.wait_text(MARK_Z)
+                t.send_hex(KEYPAD[2])
+                wait_screen(t, a, a_cursor, what="screen a again")
+                t.send_hex(KEYPAD[9])
+                t.wait_text(MARK_D)
+                t.wait_cursor(*FIELDS_D[0])
+                d = t.rows()
+                t.send_hex(KEYPAD[2] + k["Tab"] + KEYPAD[4] + KEYPAD[5])
+                filled = changed(d, r6=put(put(d[5], FIELDS_D[0][1], "2"), FIELDS_D[1][1], "45"))
+                wait_screen(t, filled, (FIELDS_D[1][0], FIELDS_D[1][1] + 1))
+                t.send_hex(k["Enter"])
+                rows = t.wait_text(MARK_E)
+                self.assertIn("recording time =  1:03", rows[5])
+                self.assertIn("recording time =  1:42", rows[7])
+                self.assertIn("recording time =  2:45", rows[14])
+                # F7 on the results: screen d again, fields empty.
+                t.send_hex(k["F7"])
+                wait_screen(t, d, FIELDS_D[0], what="screen d after F7")
+                t.send_hex(k["F6"])
+                wait_screen(t, a, a_cursor, what="screen a after F6")
+
+        each_at_once(self, TERMS, run, label="term")
+
+    def test_screen_j_refuses_keypad_digits_and_takes_the_main_row(self):
+        def run(term):
+            caps = terminfo(term)
+            with start(term) as t:
+                j = t.rows()
+                refused = changed(j, r13=MSG_J)
+                t.send_hex(KEYPAD[1])
+                wait_screen(t, refused, ANSWER_J, what="keypad 1 refused")
+                # The message is up already: a keypad 3 taken for the main
+                # row's would show screen b by now.
+                t.send_hex(KEYPAD[3])
+                time.sleep(0.2)
+                wait_screen(t, refused, ANSWER_J, timeout=0, what="keypad 3 refused")
+                # Keypad transmit mode is on wherever the terminal has it,
+                # so a real keypad sends the sequences above.
+                flag = t._tmux("display", "-p", "#{keypad_flag}").stdout.strip()
+                self.assertEqual(flag, "1" if "smkx" in caps else "0")
+                if "smkx" in caps:
+                    t.send("KP3")
+                    time.sleep(0.2)
+                    wait_screen(t, refused, ANSWER_J, timeout=0, what="tmux's own keypad 3 refused")
+                t.send_hex(b"3")
+                t.wait_text(MARK_B)
+
+        each_at_once(self, TERMS, run, label="term")
+
+    def test_every_terminal_type_shows_the_same_screen(self):
+        # Screen b with a digit, a glyph above 127 and a two-row message.
+        seen = {}
+
+        def run(term):
+            with start(term) as t:
+                t.send_hex(b"3")
+                t.wait_text(MARK_B)
+                t.send_hex(b"2" + "\u00e9".encode())
+                t.wait_row(14, MSG_B[1])
+                t.wait_cursor(FIELDS_B[0][0], FIELDS_B[0][1] + 1)
+                seen[term] = t.wait_stable(quiet=0.05), t.cursor()
+
+        each_at_once(self, TERMS, run, label="term")
+        rows, cursor = seen[TERMS[0]]
+        self.assertIn("maximum of 2\u00e9 hours", rows[11])
+        for term in TERMS[1:]:
+            with self.subTest(term=term):
+                self.assertEqual(seen[term], (rows, cursor))
+
+    def test_esc_ends_the_program_with_status_0(self):
+        def run(term):
+            for before in (b"", b"1"):
+                with start(term) as t:
+                    if before:
+                        t.send_hex(before)
+                        t.wait_text(MARK_Z)
+                    t.send_hex(self.keys[term]["Esc"])
+                    self.assertEqual(t.wait_exit(), 0)
+
+        each_at_once(self, TERMS, run, label="term")
+
+
+# Sequences the program has no key for. Where a sequence holds "1", "3" or an
+# ESC, a decoder that split it would act on those: screen j would move on or
+# the program would end.
+UNKNOWN = [
+    ("up arrow", b"\x1b[A"),
+    ("up arrow in application mode", b"\x1bOA"),
+    ("Alt-up", b"\x1b[1;3A"),
+    ("Ctrl-right", b"\x1b[1;5C"),
+    ("F3 of xterm", b"\x1bOR"),
+    ("F3 of the Linux console", b"\x1b[[C"),
+    ("F3 of rxvt", b"\x1b[13~"),
+    ("Shift-F1", b"\x1b[1;2P"),
+    ("Alt-x", b"\x1bx"),
+    ("Alt-1", b"\x1b1"),
+    ("Alt-3", b"\x1b3"),
+    ("focus in", b"\x1b[I"),
+    ("bracketed paste", b"\x1b[200~13x\r\x1b[201~"),
+    ("bracketed paste holding ESC", b"\x1b[200~\x1b1\x1b[201~"),
+    ("X10 mouse press", b"\x1b[M\x20\x31\x33"),
+    ("X10 mouse press far right", b"\x1b[M\x20\xc3\xa9"),
+    ("SGR mouse press", b"\x1b[<0;13;1M"),
+    ("SGR mouse release", b"\x1b[<0;10;5m"),
+    ("overlong CSI", b"\x1b[" + b"1;" * 30 + b"3~"),
+    ("euro sign", "\u20ac".encode()),
+    ("emoji", "\U0001f600".encode()),
+    ("e acute from a Latin-1 terminal", b"\xe9"),
+    ("UTF-8 continuation byte alone", b"\x82"),
+]
+
+
+class KeysTheProgramDoesNotKnow(unittest.TestCase):
+    """Each arrives as one key and is refused or ignored as a whole."""
+
+    def test_screen_j_refuses_each_and_keeps_its_answer_row(self):
+        def run(case, term):
+            name, seq = case
+            with start(term) as t:
+                refused = changed(t.rows(), r13=MSG_J)
+                t.send_hex(seq)
+                wait_screen(t, refused, ANSWER_J, what=name)
+                # Long enough for a stray "1", "3" or Esc to have acted.
+                time.sleep(0.15)
+                wait_screen(t, refused, ANSWER_J, timeout=0, what=name + ", a moment later")
+                # Nothing is left half-read: the next key is a key.
+                t.send_hex(b"3")
+                t.wait_text(MARK_B)
+
+        for term in TWO_FAMILIES:
+            each_at_once(self, UNKNOWN + [("e acute", "\u00e9".encode())],
+                         lambda case: run(case, term), term=term)
+
+    def test_each_is_one_key_by_the_length_of_its_pause(self):
+        # A refusal on screen j pauses until the clock has ticked twice (55 to
+        # 110 ms) before the message shows, and keys typed meanwhile wait for
+        # it. A sequence that became two keys therefore takes two pauses, at
+        # least 160 ms, however alike the two refusals look. A slow run can
+        # only make a case look longer, so each case gets a few tries.
+        limit = 0.150
+        two = ("two refused keys", b"xx")
+        cases = UNKNOWN + [("e acute", "\u00e9".encode())]
+        for term in TWO_FAMILIES:
+            best = {}
+            for _ in range(3):
+                todo = [c for c in cases if best.get(c[0], 1) >= limit] + [two]
+                for (name, _), took in zip(todo, refusal_times(term, [seq for _, seq in todo])):
+                    best[name] = min(best.get(name, took), took)
+                if all(best[name] < limit for name, _ in cases):
+                    break
+            with self.subTest(term=term, case=two[0]):
+                self.assertGreater(best[two[0]], limit)
+            for name, _ in cases:
+                with self.subTest(term=term, case=name):
+                    self.assertLess(best[name], limit, "%s took %.0f ms" % (name, best[name] * 1000))
+
+    def test_screen_b_refuses_each_with_nothing_in_the_field(self):
+        row, col = FIELDS_B[0]
+
+        def run(case, term):
+            name, seq = case
+            with start(term) as t:
+                t.send_hex(b"3")
+                t.wait_text(MARK_B)
+                t.wait_cursor(row, col)
+                rows = t.rows()
+                t.send_hex(seq)
+                time.sleep(0.2)
+                wait_screen(t, changed(rows, r13=MSG_B[0], r14=MSG_B[1]), (row, col), what=name)
+                t.send_hex(b"4")
+                wait_screen(t, changed(rows, r12=put(rows[11], col, "4")), (row, col + 1),
+                            what="a digit after " + name)
+
+        for term in TWO_FAMILIES:
+            each_at_once(self, UNKNOWN, lambda case: run(case, term), term=term)
+
+    def test_results_screen_ignores_each_and_changes_nothing(self):
+        def run(case, term):
+            name, seq = case
+            with start(term) as t:
+                t.send_hex(b"129" + b"2\t45\r")
+                t.wait_text(MARK_E)
+                t.wait_cursor(*RESULTS_CURSOR)
+                rows = t.rows()
+                t.send_hex(seq)
+                time.sleep(0.2)
+                wait_screen(t, rows, RESULTS_CURSOR, timeout=0, what=name)
+                t.send_hex(keys_of(term)["F7"])  # the program still answers
+                t.wait_text(MARK_D)
+
+        # Ignoring does not depend on the terminal type; one is enough.
+        cases = UNKNOWN + [("e acute", "\u00e9".encode()), ("Ctrl-B", b"\x02")]
+        each_at_once(self, cases, lambda case: run(case, "xterm-256color"))
+
+
+# Characters typed into a field that have no key meaning of their own: each is
+# stored and shown as its code page 437 glyph in the one cell, then refused.
+# None: not a storable character, so nothing is shown.
+ODD_CHARACTERS = [
+    ("Ctrl-B", b"\x02", "\u263b"),
+    ("Ctrl-J", b"\x0a", "\u25d9"),
+    ("Ctrl-G", b"\x07", "\u2022"),
+    ("Ctrl-L", b"\x0c", "\u2640"),
+    ("Ctrl-D", b"\x04", "\u2666"),
+    ("Ctrl-O", b"\x0f", "\u263c"),
+    ("Ctrl-U", b"\x15", "\u00a7"),
+    ("Ctrl-V", b"\x16", "\u25ac"),
+    ("Ctrl-Q", b"\x11", "\u25c4"),
+    ("Ctrl-S", b"\x13", "\u203c"),
+    ("Ctrl-]", b"\x1d", "\u2194"),
+    ("Ctrl-_", b"\x1f", "\u25bc"),
+    ("e acute", "\u00e9".encode(), "\u00e9"),
+    ("sharp s", "\u00df".encode(), "\u00df"),
+    ("one quarter", "\u00bc".encode(), "\u00bc"),
+    ("box line", "\u2500".encode(), "\u2500"),
+    ("full block", "\u2588".encode(), "\u2588"),
+    ("Ctrl-A", b"\x01", None),
+    ("Ctrl-@", b"\x00", None),
+    ("space", b" ", None),
+]
+
+
+class OddCharactersInAField(unittest.TestCase):
+    def check(self, term, cases, env=None):
+        row, col = FIELDS_B[0]
+
+        def run(case):
+            name, seq, glyph = case
+            with start(term, env) as t:
+                t.send_hex(b"3")
+                t.wait_text(MARK_B)
+                t.wait_cursor(row, col)
+                rows = t.rows()
+                t.send_hex(seq)
+                want = changed(rows, r13=MSG_B[0], r14=MSG_B[1])
+                if glyph is not None:
+                    want[11] = put(rows[11], col, glyph)
+                # The refused character stays in its cell with the cursor back
+                # on it; every other row keeps its layout.
+                wait_screen(t, want, (row, col), what=name)
+
+        each_at_once(self, cases, run, term=term)
+
+    def test_each_shows_as_one_glyph_in_its_cell(self):
+        for term in TWO_FAMILIES:
+            self.check(term, ODD_CHARACTERS)
+
+    def test_without_a_utf8_locale_each_shows_as_one_question_mark(self):
+        cases = [(name, seq, glyph and "?") for name, seq, glyph in ODD_CHARACTERS
+                 if seq in (b"\x02", b"\x0a", b"\x01") or seq[0] >= 0x80]
+        self.check("xterm-256color", cases, env={"LANG": "C", "LC_ALL": "C"})
+
+
+if __name__ == "__main__":
+    harness.main()

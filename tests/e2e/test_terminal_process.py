@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""korvalen as a process on a terminal: how fast it answers Esc, how it ends
+on signals, a lost terminal and job control, what it costs while it waits,
+and how it refuses to run without a terminal.
+
+Runs on a pseudo-terminal of its own (ptydrive) where the exact bytes, the
+exit status and the terminal modes matter, and in tmux where a shell and its
+screen are part of the story.
+"""
+
+import itertools
+import os
+import shlex
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Tmux  # noqa: E402
+from ptydrive import Pty, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
+
+TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
+FIRST = b"i will record on a ..."
+MARK_J = FIRST.decode()
+MARK_B = "could record for a maximum of"
+MSG_B_2 = "       <del>, <f6>, <f7>, or <enter>"
+MSG_J = b"tape:  enter 1, 3, or esc"
+END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+
+# What xterm-256color brackets the run with (infocmp: smcup/rmcup, smkx/rmkx).
+ALT_ON, ALT_OFF = b"\x1b[?1049h", b"\x1b[?1049l"
+KEYPAD_ON, KEYPAD_OFF = b"\x1b[?1h\x1b=", b"\x1b[?1l\x1b>"
+
+
+def run_on_pty(term="xterm-256color", **kw):
+    p = Pty([harness.BINARY], term=term, **kw)
+    p.expect(FIRST)
+    p.settle(0.05)
+    return p
+
+
+def program_pid(parent):
+    """The korvalen process among `parent`'s children."""
+    target = os.path.realpath(harness.BINARY)
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        for pid in children(parent):
+            try:
+                if os.readlink("/proc/%d/exe" % pid) == target:
+                    return pid
+            except OSError:
+                pass
+        time.sleep(0.01)
+    raise AssertionError("no korvalen process under pid %d" % parent)
+
+
+_ids = itertools.count()
+
+
+class DirectPane(Tmux):
+    """korvalen itself as the pane's process, with no shell between: the
+    pane's end reaches it alone."""
+
+    def __init__(self, term):
+        self.socket = "kv-direct-%d-%d" % (os.getpid(), next(_ids))
+        self.binary = harness.BINARY
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                   "env", "TERM=" + term, "LANG=C.UTF-8", harness.BINARY)
+        self._tmux("set-option", "-g", "status", "off")
+        try:
+            self.wait_text(MARK_J)
+        except BaseException:
+            self.close()
+            raise
+
+
+class ShellPane(Tmux):
+    """An interactive bash in a tmux pane, with TERM set for it and what it
+    starts."""
+
+    PROMPT = "shell$ "
+    # How the shell starts korvalen: short, so the line never wraps.
+    RUN = '"$KORVALEN"'
+
+    def __init__(self, term):
+        self.socket = "kv-shell-%d-%d" % (os.getpid(), next(_ids))
+        self.binary = harness.BINARY
+        env = ["env", "-i", "PATH=" + os.environ.get("PATH", "/usr/bin:/bin"), "HOME=/tmp",
+               "TERM=" + term, "LANG=C.UTF-8", "PS1=" + self.PROMPT, "HISTFILE=/dev/null",
+               "KORVALEN=" + harness.BINARY]
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                   *env, "bash", "--norc", "--noprofile", "-i")
+        self._tmux("set-option", "-g", "status", "off")
+        try:
+            self.wait_text(self.PROMPT.rstrip())
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        try:
+            end_children(self.pane_pid(), self.binary)  # one left by a failed test
+        except ValueError:  # no pane left
+            pass
+        super().close()
+
+    def type_line(self, line):
+        self.send_literal(line)
+        self.send("Enter")
+
+    def flag(self, name):
+        return self._tmux("display", "-p", "#{%s}" % name).stdout.strip()
+
+    def wait_prompt_after(self, marker):
+        """Waits for a fresh prompt on a row below the one holding `marker`."""
+        def ok(rows):
+            seen = [i for i, r in enumerate(rows) if marker in r]
+            return bool(seen) and any(r == self.PROMPT.rstrip() for r in rows[seen[-1] + 1:])
+        return self.wait_for(ok, what="a prompt after %r" % marker)
+
+
+class EscAndSignals(unittest.TestCase):
+    def test_lone_esc_is_answered_within_100_ms(self):
+        # From the byte written to the process gone, with its exit status and
+        # the terminal modes put back. A busy machine can only make a run
+        # slower, so the best of three counts.
+        for term in TERMS:
+            with self.subTest(term=term):
+                took = []
+                for _ in range(3):
+                    with run_on_pty(term) as p:
+                        t0 = time.monotonic()
+                        p.write(b"\x1b")
+                        status = p.wait_exit(timeout=2)
+                        took.append(time.monotonic() - t0)
+                        self.assertEqual(status, 0)
+                        self.assertEqual(p.modes(), p.initial_modes)
+                    if took[-1] < 0.100:
+                        break
+                self.assertLess(min(took), 0.100, "Esc took %s ms" % [round(t * 1000) for t in took])
+
+    def test_esc_leaves_no_program_text_behind(self):
+        # Esc clears the screen before the program ends. Where the terminal
+        # has an alternate screen the clear is not seen; on the Linux console
+        # it is all that removes the program's screen.
+        for term in TERMS:
+            with self.subTest(term=term):
+                with Tmux(harness.BINARY, term=term) as t:
+                    t.wait_text(MARK_J)
+                    t.send_hex(b"1")
+                    t.wait_text("enter number (1 or 2):")
+                    t.send_hex(b"\x1b")
+                    self.assertEqual(t.wait_exit(), 0)
+                    left = [r for r in t.rows() if r.strip() and "__EXIT__" not in r]
+                    self.assertEqual(left, [])
+
+    def test_end_signals_give_the_terminal_back_as_it_was(self):
+        def idle(p):
+            pass
+
+        def in_the_error_pause(p):
+            # The second refusal blanks the message, then pauses before it
+            # writes it again: the signal comes once the blank is out.
+            p.write(b"x")
+            p.expect(MSG_J)
+            p.settle(0.05)
+            shown = len(p.output)
+            p.write(b"x")
+            p.expect(b"\x1b", start=shown)
+
+        def with_a_sequence_half_read(p):
+            p.write(b"\x1b[")
+
+        states = (idle, in_the_error_pause, with_a_sequence_half_read)
+        for term in ("xterm-256color", "linux"):
+            for sig in END_SIGNALS:
+                for state in states:
+                    with self.subTest(term=term, signal=sig.name, state=state.__name__):
+                        with run_on_pty(term) as p:
+                            state(p)
+                            p.kill(sig)
+                            status = p.wait_exit(timeout=1)
+                            self.assertIn(status, (128 + sig, -sig))
+                            self.assertEqual(p.modes(), p.initial_modes)
+                            out = bytes(p.output)
+                            if term == "xterm-256color":
+                                on = out.rfind(ALT_ON)
+                                self.assertGreaterEqual(on, 0)
+                                self.assertGreater(out.rfind(ALT_OFF), on)
+                                self.assertGreater(out.rfind(KEYPAD_OFF), out.rfind(KEYPAD_ON))
+                            else:
+                                self.assertNotIn(ALT_ON, out)
+
+    def test_shell_shows_its_own_screen_again_after_the_program_ends(self):
+        with ShellPane("xterm-256color") as s:
+            endings = [(sig.name, lambda pid, sig=sig: os.kill(pid, sig)) for sig in END_SIGNALS]
+            endings.append(("Esc", lambda pid: s.send_hex(b"\x1b")))
+            for n, (name, end) in enumerate(endings):
+                with self.subTest(ending=name):
+                    marker = "before-run-%d" % n
+                    s.type_line("clear; echo " + marker)
+                    s.wait_prompt_after(marker)
+                    s.type_line(s.RUN)
+                    s.wait_text(MARK_J)
+                    self.assertEqual(s.flag("alternate_on"), "1")
+                    end(program_pid(s.pane_pid()))
+                    rows = s.wait_prompt_after(s.RUN)
+                    self.assertNotIn(MARK_J, "\n".join(rows))
+                    # What the shell had written before is back where it was.
+                    self.assertEqual([r for r in rows if r][:2], [marker, s.PROMPT + s.RUN])
+                    self.assertEqual(s.flag("alternate_on"), "0")
+                    self.assertEqual(s.flag("keypad_flag"), "0")
+
+
+class JobControl(unittest.TestCase):
+    def test_ctrl_z_gives_the_shell_back_and_fg_redraws_the_screen(self):
+        row, col = 12, 31
+        for term in ("xterm-256color", "linux"):
+            with self.subTest(term=term):
+                with ShellPane(term) as s:
+                    s.type_line(s.RUN)
+                    s.wait_text(MARK_J)
+                    s.send_hex(b"3")
+                    s.wait_text(MARK_B)
+                    s.send_hex(b"2x")
+                    s.wait_row(14, MSG_B_2)
+                    s.wait_cursor(row, col + 1)
+                    rows, cursor = s.wait_stable(quiet=0.1), s.cursor()
+                    for round_ in (1, 2):
+                        s.send_hex(b"\x1a")  # Ctrl-Z
+                        s.wait_prompt_after("Stopped")
+                        self.assertEqual(s.flag("alternate_on"), "0", "round %d" % round_)
+                        self.assertEqual(s.flag("keypad_flag"), "0", "round %d" % round_)
+                        s.type_line("fg")
+                        s.wait_for(lambda now: now == rows, what="the screen after fg, round %d" % round_)
+                        s.wait_cursor(*cursor)
+                        self.assertEqual(s.flag("alternate_on"), "1" if term != "linux" else "0")
+                        self.assertEqual(s.flag("keypad_flag"), "1" if term != "linux" else "0")
+                    # Still the same program state, and Ctrl-S is a key, not
+                    # flow control that would freeze the screen.
+                    s.send_hex(b"\x13")
+                    s.wait_for(lambda now: "maximum of 2\u203c hours" in now[row - 1], what="Ctrl-S glyph")
+                    s.send_hex(b"\x7f5")
+                    s.wait_for(lambda now: "maximum of 5\u203c hours" in now[row - 1] and not now[12],
+                               what="typing after Ctrl-S")
+                    s.send_hex(b"\x1b")
+                    s.wait_for(lambda now: MARK_B not in "\n".join(now) and s.PROMPT.rstrip() in now,
+                               what="the shell after Esc")
+                    s.type_line("echo status=$?")
+                    s.wait_text("status=0")
+
+
+class LostTerminal(unittest.TestCase):
+    def test_closing_the_tmux_pane_ends_the_program_at_once(self):
+        with DirectPane("xterm-256color") as t:
+            pid = t.pane_pid()
+            self.assertEqual(os.readlink("/proc/%d/exe" % pid), os.path.realpath(harness.BINARY))
+            before = cpu_seconds(pid)
+            t._tmux("kill-pane", check=False)
+            used = wait_ended(pid, timeout=1.0, cpu=before) - before
+            self.assertLess(used, 0.1, "used %.2f s of CPU while ending" % used)
+
+    def test_hang_up_with_and_without_sighup(self):
+        # Without a controlling terminal no SIGHUP comes: the program learns
+        # of the loss from its reads alone.
+        for controlling in (True, False):
+            with self.subTest(controlling=controlling):
+                with run_on_pty(controlling=controlling) as p:
+                    p.hang_up()
+                    status = p.wait_exit(timeout=1)
+                    self.assertNotEqual(status, 0)
+                    self.assertLess(p.cpu, 0.2, "the whole run used %.2f s of CPU" % p.cpu)
+
+
+class Waiting(unittest.TestCase):
+    def test_waiting_for_a_key_costs_no_cpu(self):
+        # Idle; inside a bracketed paste that has not ended (only its end
+        # marker ends it); after an unfinished sequence timed out. All three
+        # are measured over the same half second.
+        cases = (("idle", b""), ("open paste", b"\x1b[200~abc"), ("half a sequence", b"\x1b[1;"))
+        ptys = []
+        try:
+            for _ in cases:
+                ptys.append(run_on_pty())
+            for p, (_, keys) in zip(ptys, cases):
+                p.write(keys)
+            time.sleep(0.1)
+            before = [cpu_seconds(p.pid) for p in ptys]
+            time.sleep(0.5)
+            used = [cpu_seconds(p.pid) - b for p, b in zip(ptys, before)]
+            for p, (name, keys), cpu in zip(ptys, cases, used):
+                with self.subTest(case=name):
+                    self.assertLess(cpu, 0.05, "%s: %.2f s of CPU in 0.5 s" % (name, cpu))
+                    # The program still answers: an ended paste, or the
+                    # timed-out sequence, is one refused key.
+                    p.write(b"\x1b[201~")
+                    p.expect(MSG_J)
+                    p.write(b"\x1b")
+                    self.assertEqual(p.wait_exit(timeout=2), 0)
+        finally:
+            for p in ptys:
+                p.close()
+
+
+class NoTerminal(unittest.TestCase):
+    def test_refuses_to_start_without_a_usable_terminal(self):
+        b = shlex.quote(harness.BINARY)
+        cases = (
+            # name, shell command, TERM (None: unset), words the message names
+            ("stdin from /dev/null", "%s < /dev/null", "xterm-256color", ["input"]),
+            ("stdout to a file", "%s > {file}", "xterm-256color", ["output"]),
+            ("stdout to a pipe", "set -o pipefail; %s | cat > {file}", "xterm-256color", ["output"]),
+            ("neither a terminal", "%s < /dev/null > {file}", "xterm-256color", ["input"]),
+            ("TERM unset", "%s", None, ["TERM"]),
+            ("TERM unknown", "%s", "no-such-terminal", ["no-such-terminal"]),
+            ("TERM without cursor addressing", "%s", "dumb", ["dumb"]),
+        )
+        # ncurses keeps what a failed newterm allocated; a leak checker in a
+        # sanitizer build would add its report to the one line.
+        suppressions = tempfile.NamedTemporaryFile("w", suffix=".supp")
+        suppressions.write("leak:new_prescr\n")
+        suppressions.flush()
+        self.addCleanup(suppressions.close)
+        for name, command, term, words in cases:
+            with self.subTest(case=name):
+                master, slave = os.openpty()
+                set_size(slave, 25, 80)
+                modes = stty_g(slave)
+                with tempfile.NamedTemporaryFile() as out:
+                    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+                           "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % suppressions.name}
+                    if term:
+                        env["TERM"] = term
+                    line = (command % b).format(file=out.name)
+                    try:
+                        r = subprocess.run(["bash", "-c", line], stdin=slave, stdout=slave,
+                                           stderr=subprocess.PIPE, env=env, timeout=5)
+                        os.set_blocking(master, False)
+                        try:
+                            on_tty = os.read(master, 65536)
+                        except BlockingIOError:
+                            on_tty = b""
+                        self.assertNotEqual(r.returncode, 0)
+                        err = r.stderr.decode()
+                        self.assertTrue(err.endswith("\n") and err.count("\n") == 1, repr(err))
+                        for word in words:
+                            self.assertIn(word, err)
+                        # Nothing for the terminal: no escape sequence, no text.
+                        self.assertEqual(on_tty.strip(), b"", repr(on_tty))
+                        self.assertEqual(out.read(), b"")
+                        self.assertEqual(stty_g(slave), modes)
+                    finally:
+                        os.close(master)
+                        os.close(slave)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The window korvalen runs in changes size under it.
+
+The program draws its 80x25 screen at the top left; a smaller window gets a
+notice instead, and the screen comes back exactly as it was once the window
+is large enough again. Keys typed meanwhile are kept.
+"""
+
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Tmux  # noqa: E402
+from ptydrive import end_children  # noqa: E402
+
+# linux has no alternate screen and draws differently; xterm-256color is the
+# common case.
+TERMS = ("xterm-256color", "linux")
+
+MARK_B = "could record for a maximum of"
+MSG_B = ("tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,",
+         "       <del>, <f6>, <f7>, or <enter>")
+HOURS = (12, 31)
+
+
+class Pane(Tmux):
+    def close(self):
+        # The program first, then its pane: see end_children.
+        try:
+            end_children(self.pane_pid(), self.binary)
+        except ValueError:  # no pane left
+            pass
+        super().close()
+
+
+def on_screen_b_with_a_message(term):
+    """Screen b with "2" typed and a refused "x" after it: a field holding
+    text, a two-row message and the cursor inside the field."""
+    t = Pane(harness.BINARY, term=term)
+    try:
+        t.wait_text("i will record on a ...")
+        t.send_hex(b"3")
+        t.wait_text(MARK_B)
+        t.send_hex(b"2x")
+        t.wait_row(14, MSG_B[1])
+        t.wait_cursor(HOURS[0], HOURS[1] + 1)
+        t.wait_stable(quiet=0.1)
+    except BaseException:
+        t.close()
+        raise
+    return t
+
+
+def wait_exactly(t, rows, cursor, what, timeout=5.0):
+    deadline = time.time() + timeout
+    while True:
+        now, where = t.rows(), t.cursor()
+        if now == rows and where == cursor:
+            return
+        if time.time() >= deadline:
+            diff = ["row %2d want %r\n       got  %r" % (n, w, g)
+                    for n, (w, g) in enumerate(zip(rows, now), 1) if w != g]
+            if len(now) != len(rows):
+                diff.append("%d rows, wanted %d" % (len(now), len(rows)))
+            raise AssertionError("%s: cursor %r, wanted %r\n%s" % (what, where, cursor, "\n".join(diff)))
+        time.sleep(0.02)
+
+
+def notice_shown(t, width, height):
+    """Waits for the notice; returns its text as one line."""
+    def shown(rows):
+        text = " ".join(r.strip() for r in rows if r.strip())
+        return "80x25" in text and "%dx%d" % (width, height) in text
+    rows = t.wait_for(shown, what="the notice for %dx%d" % (width, height))
+    return " ".join(r.strip() for r in rows if r.strip())
+
+
+class Window(unittest.TestCase):
+    def test_too_small_shows_a_notice_and_growing_back_redraws_exactly(self):
+        # Each window change takes tmux a quarter of a second to pass on, so
+        # the Linux console gets one size.
+        sizes = {"xterm-256color": ((79, 25), (80, 24), (40, 10)), "linux": ((79, 24),)}
+        for term in TERMS:
+            with self.subTest(term=term):
+                with on_screen_b_with_a_message(term) as t:
+                    rows, cursor = t.rows(), t.cursor()
+                    for width, height in sizes[term]:
+                        t.resize(width, height)
+                        text = notice_shown(t, width, height)
+                        self.assertNotIn(MARK_B, text)
+                        t.resize(80, 25)
+                        wait_exactly(t, rows, cursor, "back from %dx%d" % (width, height))
+                    # And the screen still takes keys where it was.
+                    t.send_hex(b"\x7f5")
+                    rows[11] = rows[11].replace("maximum of 2x", "maximum of 5x")
+                    rows[12] = rows[13] = ""
+                    wait_exactly(t, rows, (HOURS[0], HOURS[1] + 1), "after typing")
+
+    def test_started_in_a_small_window_the_screen_comes_when_it_grows(self):
+        # 80x24 is many a terminal's default size. A key typed meanwhile is
+        # acted on once the screen is there.
+        for term in TERMS:
+            with self.subTest(term=term):
+                with Pane(harness.BINARY, term=term, width=80, height=24) as t:
+                    notice_shown(t, 80, 24)
+                    t.send_hex(b"3")
+                    time.sleep(0.1)
+                    notice_shown(t, 80, 24)
+                    t.resize(80, 25)
+                    t.wait_text(MARK_B)
+                    t.wait_cursor(*HOURS)
+
+    def test_larger_window_keeps_the_screen_at_the_top_left(self):
+        for term in TERMS:
+            with self.subTest(term=term):
+                with on_screen_b_with_a_message(term) as t:
+                    rows, cursor = t.rows(), t.cursor()
+                    t.resize(100, 30)
+                    wait_exactly(t, rows + [""] * 5, cursor, "in 100x30")
+                    t.resize(80, 25)
+                    wait_exactly(t, rows, cursor, "back in 80x25")
+
+    def test_no_key_is_lost_to_a_resize_during_the_error_pause(self):
+        # "x" is refused: the error line blanks and the program pauses for
+        # one to two clock ticks before writing the message. The window
+        # changes size inside that pause and digits are typed at once.
+        row, col = HOURS
+        cases = (("grow", [(100, 30)], [(80, 25)]),
+                 ("shrink, type, grow", [(60, 20)], [(80, 25)]),
+                 ("several sizes", [(81, 26), (79, 24), (82, 25)], [(80, 25)]))
+        for term in TERMS:
+            for name, during, after in cases if term == "xterm-256color" else cases[1:2]:
+                with self.subTest(term=term, case=name):
+                    with Pane(harness.BINARY, term=term) as t:
+                        t.wait_text("i will record on a ...")
+                        t.send_hex(b"3")
+                        t.wait_text(MARK_B)
+                        t.wait_cursor(row, col)
+                        empty = t.rows()
+                        t.send_hex(b"x")
+                        for size in during:
+                            t.resize(*size)
+                        t.send_hex(b"12")
+                        for size in after:
+                            t.resize(*size)
+                        rows = list(empty)
+                        rows[11] = empty[11].replace("maximum of   ", "maximum of 12")
+                        wait_exactly(t, rows, (row, col + 1), name)
+
+
+if __name__ == "__main__":
+    harness.main()
