@@ -9,8 +9,10 @@
  *                           FILE; the key after the last screen ends it
  *
  * FILE holds screens one after the other, each a line "@ ROW COL" (the cursor,
- * from 0) and then 25 lines of UTF-8 text. It is read after screen j is on
- * the terminal, so start-up is the same with or without it. */
+ * from 0) and then 25 lines of UTF-8 text without trailing blanks. It is read
+ * after screen j is on the terminal, so start-up is the same with or without
+ * it. */
+#define _POSIX_C_SOURCE 200809L /* strdup */
 #include <curses.h>
 #include <locale.h>
 #include <stdio.h>
@@ -18,34 +20,40 @@
 #include <string.h>
 
 #define ROWS 25
-#define COLS_ 80
 #define MAX_SCREENS 64
-#define LINE_BYTES (COLS_ * 4 + 8)
+#define LINE_BYTES 400
 
 struct screen {
   int row, col;
-  char text[ROWS][LINE_BYTES];
+  const char* text[ROWS]; /* NULL: an empty row */
 };
 
-static void draw_screen_j(void) {
-  mvaddstr(0, 0, "kor@korvalen.test                  korvalen 16                  free to copy/use");
-  mvaddstr(1, 0, "esc-exit");
-  mvaddstr(7, 0, "               i will record on a ...");
-  mvaddstr(9, 0, "                 1 -- vcr (videocasette recorder)");
-  mvaddstr(10, 0, "                 3 -- other device (dvd, cd, reel-to-reel, etc.)");
-  move(10, 64);
-  refresh();
-}
+static const struct screen screen_j = {
+    10, 64,
+    {[0] = "kor@korvalen.test                  korvalen 16                  free to copy/use",
+     [1] = "esc-exit",
+     [7] = "               i will record on a ...",
+     [9] = "                 1 -- vcr (videocasette recorder)",
+     [10] = "                 3 -- other device (dvd, cd, reel-to-reel, etc.)"}};
 
-static void draw(const struct screen* s) {
-  erase();
-  for (int r = 0; r < ROWS; ++r)
-    if (s->text[r][0] != '\0') mvaddstr(r, 0, s->text[r]);
+static const char* row_text(const struct screen* s, int r) { return s->text[r] != NULL ? s->text[r] : ""; }
+
+/* Draws s over prev (NULL: over a blank terminal). Only the rows that differ
+ * are written, as a program that knows what it changes would. */
+static void draw(const struct screen* prev, const struct screen* s) {
+  for (int r = 0; r < ROWS; ++r) {
+    const char* text = row_text(s, r);
+    if (prev == NULL ? *text == '\0' : strcmp(row_text(prev, r), text) == 0) continue;
+    move(r, 0);
+    if (prev != NULL) clrtoeol();
+    addstr(text);
+  }
   move(s->row, s->col);
   refresh();
 }
 
-/* Reads up to MAX_SCREENS screens; returns how many, or -1. */
+/* Reads up to MAX_SCREENS screens into out; returns how many, or -1. Each
+ * row takes only the memory its text needs. */
 static int load(const char* path, struct screen* out) {
   FILE* f = fopen(path, "r");
   if (f == NULL) return -1;
@@ -56,7 +64,7 @@ static int load(const char* path, struct screen* out) {
     int r = 0;
     for (; r < ROWS && fgets(line, sizeof line, f) != NULL; ++r) {
       line[strcspn(line, "\n")] = '\0';
-      snprintf(out[n].text[r], LINE_BYTES, "%s", line);
+      out[n].text[r] = line[0] != '\0' ? strdup(line) : NULL;
     }
     if (r < ROWS) break;
     ++n;
@@ -85,7 +93,7 @@ int main(int argc, char** argv) {
   keypad(stdscr, TRUE);
   set_escdelay(25);
 
-  draw_screen_j();
+  draw(NULL, &screen_j);
 
   static struct screen screens[MAX_SCREENS];
   int count = 0;
@@ -97,7 +105,7 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i <= count; ++i) {
     getch();
-    if (i < count) draw(&screens[i]);
+    if (i < count) draw(i == 0 ? &screen_j : &screens[i - 1], &screens[i]);
   }
   endwin();
   delscreen(sc);

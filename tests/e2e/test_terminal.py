@@ -173,26 +173,32 @@ def each_at_once(test, cases, run, label="case", **labels):
 
 def refusal_times(term, seqs):
     """For each byte string, on a program of its own at screen j: the seconds
-    from writing it to the refusal's message showing."""
+    from writing it to the last output of its refusals (a message, blanked and
+    written again for each further refused key), once the program has been
+    quiet for longer than a pause."""
     message = MSG_J.encode()
+    quiet = 0.25
     ptys = []
     try:
         for _ in seqs:
             ptys.append(Pty([harness.BINARY], term=term))
         for p in ptys:
             p.expect(b"reel-to-reel, etc.)")  # the last text of the screen
-        sent, took = [], [None] * len(seqs)
+        sent, last = [], [None] * len(seqs)
         for p, seq in zip(ptys, seqs):
             sent.append((len(p.output), time.monotonic()))
             p.write(seq)
         deadline = time.monotonic() + 5
-        while None in took and time.monotonic() < deadline:
+        while time.monotonic() < deadline:
+            now = time.monotonic()
             for i, p in enumerate(ptys):
-                if took[i] is None and p.take() and message in p.output[sent[i][0]:]:
-                    took[i] = time.monotonic() - sent[i][1]
+                if p.take() and message in p.output[sent[i][0]:]:
+                    last[i] = now
+            if None not in last and all(now - t > quiet for t in last):
+                break
             time.sleep(0.001)
-        assert None not in took, "no message after %r" % seqs[took.index(None)]
-        return took
+        assert None not in last, "no message after %r" % seqs[last.index(None)]
+        return [t - s[1] for t, s in zip(last, sent)]
     finally:
         for p in ptys:
             p.close()
