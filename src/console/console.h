@@ -54,7 +54,6 @@ class Console {
   // End the program. Never returns: throws Terminated.
   [[noreturn]] void terminate(int status, const std::string& message = {}) {
     ended_ = Terminated{status, message};
-    on_terminate(status, message);
     throw Terminated{status, message};
   }
   // How the program ended, once it has.
@@ -62,9 +61,6 @@ class Console {
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
-
- protected:
-  virtual void on_terminate(int, const std::string&) {}
 
  private:
   Screen screen_;

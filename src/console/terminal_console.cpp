@@ -209,8 +209,6 @@ void TerminalConsole::stop() {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void TerminalConsole::on_terminate(int, const std::string&) {}
-
 void TerminalConsole::check_size() {
   const bool small = LINES < Screen::Rows || COLS < Screen::Cols;
   if (small) {

@@ -33,9 +33,6 @@ class TerminalConsole : public Console {
   // Draws what changed in the cell model, and the cursor.
   void flush();
 
- protected:
-  void on_terminate(int status, const std::string& message) override;
-
  private:
   // Waits up to timeout_ms (-1: no limit) for input or a signal and takes in
   // what came. Ends the program when the terminal is gone or a signal asks.
