@@ -126,7 +126,7 @@ class Tmux:
         lines = (lines + [""] * height)[:height]
         return [l.rstrip() for l in lines], (y + 1, x + 1)
 
-    def wait_screen(self, expected, cursor=None, timeout=5.0):
+    def wait_screen(self, expected, cursor=None, timeout=5.0, what="screen"):
         """Waits until every row equals `expected` (a list with one entry per
         row, trailing blanks dropped; None for a row not compared) and, when
         `cursor` is given, the cursor is there. Returns the rows. On a time-out
@@ -149,8 +149,8 @@ class Tmux:
             lines.append("%d rows, wanted %d" % (len(rows), len(expected)))
         if cursor is not None and where != tuple(cursor):
             lines.append("cursor %r, wanted %r" % (where, tuple(cursor)))
-        raise Timeout("screen never matched:\n%s\npane:\n%s"
-                      % ("\n".join(lines), "\n".join(rows)))
+        raise Timeout("%s never matched:\n%s\npane:\n%s"
+                      % (what, "\n".join(lines), "\n".join(rows)))
 
     def wait_stable(self, quiet=0.15, timeout=5.0):
         """Waits until the pane has not changed for `quiet` seconds."""

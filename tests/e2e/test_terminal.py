@@ -120,17 +120,7 @@ def changed(rows, **rows_by_number):
 
 def wait_screen(t, rows, cursor, timeout=5.0, what="screen"):
     """Waits until the pane shows exactly `rows` with the cursor at `cursor`."""
-    deadline = time.time() + timeout
-    while True:
-        now, where = t.rows(), t.cursor()
-        if now == rows and where == cursor:
-            return
-        if time.time() >= deadline:
-            diff = ["row %2d want %r\n       got  %r" % (n, w, g)
-                    for n, (w, g) in enumerate(zip(rows, now), 1) if w != g]
-            raise AssertionError("%s never showed; cursor %r, wanted %r\n%s"
-                                 % (what, where, cursor, "\n".join(diff)))
-        time.sleep(0.02)
+    t.wait_screen(rows, cursor, timeout, what)
 
 
 def wait_change(t, rows, timeout=5.0):

@@ -55,18 +55,7 @@ def on_screen_b_with_a_message(term):
 
 
 def wait_exactly(t, rows, cursor, what, timeout=5.0):
-    deadline = time.time() + timeout
-    while True:
-        now, where = t.rows(), t.cursor()
-        if now == rows and where == cursor:
-            return
-        if time.time() >= deadline:
-            diff = ["row %2d want %r\n       got  %r" % (n, w, g)
-                    for n, (w, g) in enumerate(zip(rows, now), 1) if w != g]
-            if len(now) != len(rows):
-                diff.append("%d rows, wanted %d" % (len(now), len(rows)))
-            raise AssertionError("%s: cursor %r, wanted %r\n%s" % (what, where, cursor, "\n".join(diff)))
-        time.sleep(0.02)
+    t.wait_screen(rows, cursor, timeout, what)
 
 
 def notice_shown(t, width, height):
