@@ -18,7 +18,7 @@ from concurrent.futures import ThreadPoolExecutor
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty, end_children  # noqa: E402
+from ptydrive import Pty  # noqa: E402
 
 TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
 # The two families of key sequences among TERMS: vt220/xterm style and the
@@ -129,18 +129,8 @@ def wait_change(t, rows, timeout=5.0):
     return t.wait_stable(quiet=0.05)
 
 
-class Pane(Tmux):
-    def close(self):
-        # The program first, then its pane: see end_children.
-        try:
-            end_children(self.pane_pid(), self.binary)
-        except ValueError:  # no pane left
-            pass
-        super().close()
-
-
 def start(term, env=None):
-    t = Pane(harness.BINARY, term=term, env=env)
+    t = Tmux(harness.BINARY, term=term, env=env)
     try:
         t.wait_text(MARK_J)
         t.wait_cursor(*ANSWER_J)

@@ -14,7 +14,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import end_children  # noqa: E402
 
 # linux has no alternate screen and draws differently; xterm-256color is the
 # common case.
@@ -26,20 +25,10 @@ MSG_B = ("tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,",
 HOURS = (12, 31)
 
 
-class Pane(Tmux):
-    def close(self):
-        # The program first, then its pane: see end_children.
-        try:
-            end_children(self.pane_pid(), self.binary)
-        except ValueError:  # no pane left
-            pass
-        super().close()
-
-
 def on_screen_b_with_a_message(term):
     """Screen b with "2" typed and a refused "x" after it: a field holding
     text, a two-row message and the cursor inside the field."""
-    t = Pane(harness.BINARY, term=term)
+    t = Tmux(harness.BINARY, term=term)
     try:
         t.wait_text("i will record on a ...")
         t.send_hex(b"3")
@@ -93,7 +82,7 @@ class Window(unittest.TestCase):
         # acted on once the screen is there.
         for term in TERMS:
             with self.subTest(term=term):
-                with Pane(harness.BINARY, term=term, width=80, height=24) as t:
+                with Tmux(harness.BINARY, term=term, width=80, height=24) as t:
                     notice_shown(t, 80, 24)
                     t.send_hex(b"3")
                     time.sleep(0.1)
@@ -123,7 +112,7 @@ class Window(unittest.TestCase):
         for term in TERMS:
             for name, during, after in cases if term == "xterm-256color" else cases[1:2]:
                 with self.subTest(term=term, case=name):
-                    with Pane(harness.BINARY, term=term) as t:
+                    with Tmux(harness.BINARY, term=term) as t:
                         t.wait_text("i will record on a ...")
                         t.send_hex(b"3")
                         t.wait_text(MARK_B)
