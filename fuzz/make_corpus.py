@@ -2,11 +2,17 @@
 """Writes the seed corpora of the two fuzz targets.
 
     fuzz/make_corpus.py [fuzz/corpus]
+    fuzz/make_corpus.py --key-strings > tests/terminal_key_strings.h
 
 corpus/program/: key sequences for korvalen_fuzz, one real session each (the
 format is described at the top of program_fuzz.cpp). corpus/decoder/: byte
 streams as terminals send them, for korvalen_decoder_fuzz (format at the top
 of decoder_fuzz.cpp). Running it again rewrites the same files.
+
+--key-strings: the key capabilities of the terminal types in KEY_STRING_TERMS
+(the function keys F1 to F12 and the other keys) as this machine's terminfo
+describes them, as a C++ table for the decoder's
+unit tests and fuzz target.
 """
 import os
 import struct
@@ -144,7 +150,57 @@ def decoder_seeds():
     return s
 
 
+# Terminal types whose key strings the decoder is tested and fuzzed with: the
+# common emulators and multiplexers, the consoles, and the types whose
+# function keys overlap the keypad (vt100, vt102), the mouse report (cons25),
+# an unfinished CSI (mach) or whose Delete key sends DEL (cons25, sun).
+KEY_STRING_TERMS = ("xterm", "xterm-r6", "xterm-vt220", "screen", "tmux", "linux", "rxvt",
+                    "rxvt-unicode", "Eterm", "vt52", "vt100", "vt102", "vt220", "ansi", "pcansi",
+                    "cygwin", "hurd", "wsvt25", "cons25", "sun", "mach", "mach-gnu")
+
+
+def c_string(data):
+    return '"' + "".join(chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else "\\%03o" % b
+                         for b in data) + '"'
+
+
+def is_key_cap(cap):
+    """A key's capability: kf1 to kf12 (a PC keyboard has no more) and the
+    other keys (km is a flag, not a key)."""
+    if cap.startswith("kf"):
+        return cap[2:].isdigit() and int(cap[2:]) <= 12
+    return cap.startswith("k") and cap != "km"
+
+
+def key_strings_header():
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+    from test_terminal import terminfo
+    out = ["// Made by fuzz/make_corpus.py --key-strings from this machine's terminfo; do not edit.",
+           "// The key capabilities of each terminal type, as `infocmp -1` gives them.",
+           "#pragma once", "", "#include <span>", "", "namespace korvalen::testing {", "",
+           "struct CapString {", "  const char* cap;", "  const char* bytes;", "};",
+           "struct TerminalKeyStrings {", "  const char* term;", "  std::span<const CapString> caps;", "};", ""]
+    names = []
+    for term in KEY_STRING_TERMS:
+        caps = terminfo(term)
+        name = "k_" + "".join(c if c.isalnum() else "_" for c in term)
+        names.append((term, name))
+        out.append("inline constexpr CapString %s[] = {" % name)
+        for cap in sorted(c for c in caps if is_key_cap(c)):
+            out.append("    {\"%s\", %s}," % (cap, c_string(caps[cap])))
+        out.append("};")
+    out.append("")
+    out.append("inline constexpr TerminalKeyStrings kTerminalKeyStrings[] = {")
+    for term, name in names:
+        out.append("    {\"%s\", %s}," % (term, name))
+    out += ["};", "", "}  // namespace korvalen::testing", ""]
+    return "\n".join(out)
+
+
 def main():
+    if sys.argv[1:] == ["--key-strings"]:
+        sys.stdout.write(key_strings_header())
+        return
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     for sub in ("program", "decoder"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)

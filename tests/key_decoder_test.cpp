@@ -1,15 +1,57 @@
 #include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "terminal_key_strings.h"
+
+// Heap bytes in use, counted by the program's own operator new, so that a
+// test can see how much memory the decoder holds while it works.
+namespace {
+std::atomic<long long> g_live{0};
+std::atomic<long long> g_peak{0};
+
+void* counted_new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  const long long now = g_live += static_cast<long long>(malloc_usable_size(p));
+  long long peak = g_peak;
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void counted_delete(void* p) noexcept {
+  if (p == nullptr) return;
+  g_live -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+long long live_bytes() { return g_live; }
+long long peak_bytes() { return g_peak; }
+void reset_peak() { g_peak = g_live.load(); }
+}  // namespace
+
+void* operator new(std::size_t n) { return counted_new(n); }
+void* operator new[](std::size_t n) { return counted_new(n); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+
 namespace korvalen {
 namespace {
+
+using testing::CapString;
+using testing::kTerminalKeyStrings;
+using testing::TerminalKeyStrings;
 
 using namespace std::string_literals;
 
@@ -292,7 +334,8 @@ TEST(KeyDecoder, PendingUntilResolved) {
       {ESC "[" + std::string(40, '1'), true, false},
       {ESC "OP", false, false},
       {ESC "[200~", true, true},
-      {ESC "[200~abc" ESC, true, true},
+      {ESC "[200~abc" ESC "[20", true, true},  // the end marker may be on its way
+      {ESC "[200~abc" ESC, true, false},       // an Esc typed into an endless paste
   };
   for (const auto& c : cases) {
     KeyDecoder d;
@@ -313,28 +356,6 @@ TEST(KeyDecoder, LoneEscWaitsForTimeout) {
   EXPECT_FALSE(d.has_key());
 }
 
-TEST(KeyDecoder, OverlongPasteGivesUp) {
-  const std::string start = ESC "[200~";
-  const std::string content(64 * 1024, 'a');
-  KeyDecoder d;
-  for (char b : start + content) d.add(static_cast<uint8_t>(b));
-  EXPECT_FALSE(d.has_key());
-  EXPECT_TRUE(d.pending());
-  d.add('a');
-  EXPECT_FALSE(d.pending());
-  d.add('b');
-  Keys got;
-  while (d.has_key()) got.push_back(d.take_key());
-  EXPECT_EQ(got, (Keys{U, ch('b')}));
-
-  // An end marker that arrives right at the limit still ends the paste.
-  KeyDecoder e;
-  for (char b : start + content + ESC "[201~" "b") e.add(static_cast<uint8_t>(b));
-  got.clear();
-  while (e.has_key()) got.push_back(e.take_key());
-  EXPECT_EQ(got, (Keys{U, ch('b')}));
-}
-
 void learn(KeyDecoder& d) {
   d.add_sequence(ESC "[25~", 0x5400);
   d.add_sequence(ESC "[9~", 0x1111);
@@ -342,12 +363,12 @@ void learn(KeyDecoder& d) {
   d.add_sequence(ESC "OP1", 0x3333);
   d.add_sequence(ESC "[B", 0x7777);
   d.add_sequence(ESC "[B", 0x8888);  // learnt again: the later key wins
-  // not taken: they would break mouse reports, pastes and plain typing
+  // the grammar would wait on these for more: the terminal's word wins
   d.add_sequence(ESC "[M", 0x4444);
-  d.add_sequence(ESC "[<", 0x4444);
-  d.add_sequence(ESC "[200~", 0x5555);
-  d.add_sequence("ab", 0x6666);
-  d.add_sequence(ESC, 0x6666);
+  d.add_sequence(ESC "[8", 0x4545);
+  // not taken: they would break pastes, the keypad's digits and plain typing
+  for (const char* s : {ESC "[200~", ESC "[2", ESC "[", ESC "Ou", "ab", "a", "\x08", ESC})
+    EXPECT_FALSE(d.add_sequence(s, 0x6666)) << show({{s}, {}});
 }
 
 TEST(KeyDecoder, LearntSequences) {
@@ -362,10 +383,15 @@ TEST(KeyDecoder, LearntSequences) {
       {{ESC "OPx"}, {keys::F1, ch('x')}},
       {{ESC "OQ"}, {keys::F2}},
       {{ESC "[B"}, {0x8888}},
-      {{ESC "[M !\"a"}, {U, ch('a')}},
+      {{ESC "[M !\"a"}, {0x4444, ch(' '), ch('!'), ch('"'), ch('a')}},
+      {{ESC "[8"}, {0x4545}},
+      {{ESC "[8~"}, {0x4545, ch('~')}},
+      {{ESC "[81~"}, {0x4545, ch('1'), ch('~')}},
       {{ESC "[<0;1;1M"}, {U}},
       {{ESC "[200~zz" ESC "[201~"}, {U}},
-      {{"ab"}, {ch('a'), ch('b')}},
+      {{ESC "[20", ""}, {U}},
+      {{ESC "Ou"}, {0x4C35}},
+      {{"ab\x08"}, {ch('a'), ch('b'), keys::Backspace}},
       {{ESC, ""}, {keys::Esc}},
   };
   for (const Case& c : cases) {
@@ -375,6 +401,288 @@ TEST(KeyDecoder, LearntSequences) {
     feed(d, c, got);
     EXPECT_EQ(got, c.keys) << show(c);
     EXPECT_FALSE(d.pending()) << show(c);
+  }
+}
+
+// The decoder as the terminal console sets it up for each terminal type: the
+// key capabilities of that type's description learnt first.
+const TerminalKeyStrings& terminal(std::string_view term) {
+  for (const TerminalKeyStrings& t : kTerminalKeyStrings)
+    if (term == t.term) return t;
+  ADD_FAILURE() << "no key strings for " << term;
+  return kTerminalKeyStrings[0];
+}
+
+const char* cap_of(const TerminalKeyStrings& t, std::string_view cap) {
+  for (const CapString& c : t.caps)
+    if (cap == c.cap) return c.bytes;
+  return nullptr;
+}
+
+void learn_terminal(KeyDecoder& d, const TerminalKeyStrings& t) {
+  d.learn_terminfo([&t](const char* cap) { return cap_of(t, cap); });
+}
+
+constexpr uint16_t F3 = keys::F3, F6 = keys::F6, F7 = keys::F7, F1 = keys::F1, F2 = keys::F2;
+constexpr uint16_t Kp4 = 0x4B34, Kp5 = 0x4C35, Kp6 = 0x4D36, Kp7 = 0x4737, Kp8 = 0x4838;
+// The application keypad's digits 0..9 (ESC O p..y).
+constexpr uint16_t kKeypadDigit[10] = {0x5230, 0x4F31, 0x5032, 0x5133, Kp4, Kp5, Kp6, Kp7, Kp8, 0x4939};
+
+struct TerminalCase {
+  const char* term;
+  std::vector<Case> cases;
+};
+
+// What each key of a terminal type sends, and the key the program gets.
+const std::vector<TerminalCase>& terminal_cases() {
+  static const std::vector<TerminalCase> cases = {
+      // kf5..kf10 are the application keypad's 4, 5, 6, comma, 7 and 8 here:
+      // the keypad keeps its digits, and F5..F10 cannot be told apart.
+      {"vt100",
+       {{{ESC "OP" ESC "OQ" ESC "OR" ESC "OS"}, {F1, F2, F3, F4}},
+        {{ESC "Ot" ESC "Ou" ESC "Ov" ESC "Ow" ESC "Ox"}, {Kp4, Kp5, Kp6, Kp7, Kp8}},
+        {{ESC "Op" ESC "Oq" ESC "Or" ESC "Os" ESC "Oy"}, {0x5230, 0x4F31, 0x5032, keys::Keypad3, keys::Keypad9}},
+        {{ESC "Ol"}, {F8}},
+        {{ESC "OA" ESC "OD"}, {Up, Left}},
+        {{"\x08\x7f"}, {keys::Backspace, keys::Backspace}},
+        {{ESC "[15~" ESC "[17~"}, {F5, F6}}}},
+      {"vt102",
+       {{{ESC "Ot" ESC "Ou" ESC "Ov" ESC "Ow" ESC "Ox"}, {Kp4, Kp5, Kp6, Kp7, Kp8}},
+        {{ESC "OP" ESC "OQ"}, {F1, F2}}}},
+      // F1 is ESC [ M, which is no mouse report here; Delete sends DEL.
+      {"cons25",
+       {{{ESC "[M"}, {F1}},
+        {{ESC "[M" "123"}, {F1, ch('1'), ch('2'), ch('3')}},
+        {{ESC "[N" ESC "[O" ESC "[P" ESC "[Q"}, {F2, F3, F4, F5}},
+        {{ESC "[R" ESC "[S" ESC "[T" ESC "[U" ESC "[V"}, {F6, F7, F8, F9, F10}},
+        {{"\x7f"}, {keys::Del}},
+        {{"\x08"}, {keys::Backspace}},
+        {{ESC "[Z" ESC "[I" ESC "[G"}, {keys::ShiftTab, keys::PgUp, keys::PgDn}},
+        {{ESC "[H" ESC "[F" ESC "[L"}, {Home, End, Ins}},
+        {{ESC "[A" ESC "[B" ESC "[C" ESC "[D"}, {Up, Down, Right, Left}},
+        {{ESC "[200~x" ESC "[201~"}, {U}}}},
+      {"sun",
+       {{{ESC "[224z" ESC "[225z" ESC "[226z"}, {F1, F2, F3}},
+        {{ESC "[229z" ESC "[230z" ESC "[233z"}, {F6, F7, F10}},
+        {{"\x7f"}, {keys::Del}},
+        {{"\x08"}, {keys::Backspace}},
+        {{ESC "[216z" ESC "[222z"}, {keys::PgUp, keys::PgDn}},
+        {{ESC "[214z" ESC "[220z" ESC "[247z"}, {Home, End, Ins}},
+        {{ESC "[M !!"}, {U}}}},
+      // Delete is ESC [ 9, which the grammar would hold for more; F5..F10 are
+      // ESC O T..Y, where ESC O X is the keypad's = elsewhere.
+      {"mach",
+       {{{ESC "[9"}, {keys::Del}},
+        {{ESC "[9" "1"}, {keys::Del, ch('1')}},
+        {{"\x7f"}, {keys::Backspace}},
+        {{ESC "OP" ESC "OQ" ESC "OT" ESC "OU" ESC "OV"}, {F1, F2, F5, F6, F7}},
+        {{ESC "OW" ESC "OX" ESC "OY"}, {F8, F9, F10}},
+        {{ESC "[V" ESC "[U" ESC "[@" ESC "[Y"}, {keys::PgUp, keys::PgDn, Ins, End}}}},
+      {"xterm",
+       {{{ESC "OP" ESC "OQ" ESC "[15~" ESC "[17~" ESC "[18~" ESC "[21~"}, {F1, F2, F5, F6, F7, F10}},
+        {{ESC "[3~" ESC "[Z" ESC "[5~" ESC "[6~"}, {keys::Del, keys::ShiftTab, keys::PgUp, keys::PgDn}},
+        {{"\x7f"}, {keys::Backspace}},
+        {{ESC "Ou" ESC "Os"}, {Kp5, keys::Keypad3}},
+        {{ESC "[M !!"}, {U}}}},
+      {"linux",
+       {{{ESC "[[A" ESC "[[B" ESC "[[E" ESC "[17~" ESC "[18~"}, {F1, F2, F5, F6, F7}},
+        {{ESC "[3~" ESC "\t" ESC "[5~" ESC "[6~"}, {keys::Del, keys::ShiftTab, keys::PgUp, keys::PgDn}},
+        {{"\x7f"}, {keys::Backspace}}}},
+      {"screen",
+       {{{ESC "OP" ESC "OQ" ESC "[17~" ESC "[18~"}, {F1, F2, F6, F7}},
+        {{ESC "[3~" ESC "[Z" ESC "[5~" ESC "[6~" ESC "[1~" ESC "[4~"},
+         {keys::Del, keys::ShiftTab, keys::PgUp, keys::PgDn, Home, End}},
+        {{"\x7f"}, {keys::Backspace}}}},
+  };
+  return cases;
+}
+
+TEST(KeyDecoder, KeysOfEachTerminalType) {
+  for (const TerminalCase& tc : terminal_cases()) {
+    for (const Case& c : tc.cases) {
+      KeyDecoder d;
+      learn_terminal(d, terminal(tc.term));
+      Keys got;
+      feed(d, c, got);
+      EXPECT_EQ(got, c.keys) << tc.term << ": " << show(c);
+      EXPECT_FALSE(d.pending()) << tc.term << ": " << show(c);
+    }
+  }
+}
+
+// Every function key string of every described terminal type is one key: its
+// function key, or the keypad digit where the string is one; and a paste and a
+// lone Esc stay what they are whatever was learnt.
+TEST(KeyDecoder, EveryTerminalTypesFunctionKeysAreOneKeyEach) {
+  for (const TerminalKeyStrings& t : kTerminalKeyStrings) {
+    for (int n = 1; n <= 10; ++n) {
+      const char* s = cap_of(t, "kf" + std::to_string(n));
+      if (s == nullptr) continue;
+      const std::string bytes = s;
+      const bool keypad_digit = bytes.size() == 3 && bytes[1] == 'O' && bytes[2] >= 'p' && bytes[2] <= 'y';
+      KeyDecoder d;
+      learn_terminal(d, t);
+      Keys got;
+      feed(d, {{bytes}, {}}, got);
+      const uint16_t want =
+          keypad_digit ? kKeypadDigit[bytes[2] - 'p'] : static_cast<uint16_t>(keys::F1 + ((n - 1) << 8));
+      EXPECT_EQ(got, Keys{want}) << t.term << " kf" << n << ": " << show({{bytes}, {}});
+      EXPECT_FALSE(d.pending()) << t.term << " kf" << n;
+    }
+    KeyDecoder d;
+    learn_terminal(d, t);
+    Keys got;
+    feed(d, {{ESC "[200~" ESC "[M" ESC "[9" "\x7f" ESC "[201~" ESC, ""}, {}}, got);
+    EXPECT_EQ(got, (Keys{U, keys::Esc})) << t.term;
+  }
+}
+
+Keys drain(KeyDecoder& d) {
+  Keys got;
+  while (d.has_key()) got.push_back(d.take_key());
+  return got;
+}
+
+std::string letters(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+Keys keys_of_letters(std::size_t from, std::size_t to) {
+  Keys k;
+  for (std::size_t i = from; i < to; ++i) k.push_back(ch(static_cast<char>('a' + i % 26)));
+  return k;
+}
+
+// Keys nobody has taken yet: at most 15 wait, the newest ones.
+TEST(KeyDecoder, TypeAheadKeepsTheNewestFifteen) {
+  const Keys last14 = keys_of_letters(86, 100);
+  Keys esc_last = last14;
+  esc_last.push_back(keys::Esc);
+  const struct {
+    const char* name;
+    std::vector<std::string> parts;
+    Keys keys;
+  } cases[] = {
+      {"15 letters", {letters(15)}, keys_of_letters(0, 15)},
+      {"16 letters", {letters(16)}, keys_of_letters(1, 16)},
+      {"100 letters then Esc", {letters(100) + ESC, ""}, esc_last},
+      {"100 letters, Esc in the middle", {letters(50) + ESC, letters(50)}, keys_of_letters(35, 50)},
+      {"a paste counts as one key", {letters(14) + ESC "[200~" + letters(500) + ESC "[201~"},
+       [] {
+         Keys k = keys_of_letters(0, 14);
+         k.push_back(U);
+         return k;
+       }()},
+      {"pastes and keys alike",
+       {std::string(ESC "[200~1" ESC "[201~") + ESC "OP" ESC "[M !!" + letters(12) + ESC "[200~2" ESC "[201~"},
+       [] {
+         Keys k = {keys::F1, U};
+         Keys l = keys_of_letters(0, 12);
+         k.insert(k.end(), l.begin(), l.end());
+         k.push_back(U);
+         return k;
+       }()},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+      if (i > 0) d.timeout();
+      for (char b : c.parts[i]) d.add(static_cast<uint8_t>(b));
+    }
+    EXPECT_EQ(drain(d), c.keys) << c.name;
+  }
+
+  // Taking a key makes room for one more.
+  KeyDecoder d;
+  for (char b : letters(15)) d.add(static_cast<uint8_t>(b));
+  d.take_key();
+  d.add('1');
+  Keys want = keys_of_letters(1, 15);
+  want.push_back(ch('1'));
+  EXPECT_EQ(drain(d), want);
+}
+
+TEST(KeyDecoder, PasteOfAnyLengthIsOneKey) {
+  const std::string big(8 << 20, 'x');
+  std::string mixed;  // everything a paste can hold but its end marker
+  while (mixed.size() < (1 << 20))
+    mixed += "12\t45\r" ESC "OP" ESC "[201" ESC ESC "[20" "\x7f\xc3\xa9" ESC "[M" ESC "[200~" "\x00"s;
+  const struct {
+    const char* name;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"8 MiB", {ESC "[200~" + big + ESC "[201~b"}},
+      {"1 MiB of sequences", {ESC "[200~" + mixed + ESC "[201~b"}},
+      {"pauses inside", {ESC "[200~" + mixed, mixed, "", ESC "[201~b"}},
+      {"the end marker split", {ESC "[200~" + mixed + ESC "[2", "01", "~b"}},
+      {"a pause right after it starts", {ESC "[200~", "", mixed + ESC "[201~b"}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+      if (i > 0) d.timeout();
+      for (char b : c.parts[i]) d.add(static_cast<uint8_t>(b));
+      if (i + 1 < c.parts.size()) EXPECT_FALSE(d.has_key()) << c.name << ", part " << i;
+    }
+    EXPECT_EQ(drain(d), (Keys{U, ch('b')})) << c.name;
+    EXPECT_FALSE(d.pending()) << c.name;
+  }
+}
+
+// A paste whose end marker never comes holds no key back and nothing in
+// memory; an Esc typed into it ends it.
+TEST(KeyDecoder, PasteThatNeverEnds) {
+  KeyDecoder d;
+  for (char b : ESC "[200~" + letters(1 << 20)) d.add(static_cast<uint8_t>(b));
+  d.timeout();
+  EXPECT_TRUE(d.pending());
+  EXPECT_FALSE(d.has_key());
+  for (char b : "\r12" ESC "[") d.add(static_cast<uint8_t>(b));
+  d.timeout();  // half an end marker, then a pause: it may still come
+  EXPECT_TRUE(d.pending());
+  EXPECT_FALSE(d.has_key());
+  d.add(0x1B);
+  d.timeout();
+  EXPECT_EQ(drain(d), (Keys{U, keys::Esc}));
+  EXPECT_FALSE(d.pending());
+  d.add('3');
+  EXPECT_EQ(drain(d), Keys{ch('3')});
+}
+
+// Whatever comes, and however long nobody reads a key, the decoder's memory
+// stays what a few keys and one sequence need.
+TEST(KeyDecoder, MemoryStaysFlatUnderAnyInput) {
+  std::mt19937 rng(17);
+  std::string noise(8 << 20, '\0');
+  for (char& b : noise) b = static_cast<char>(rng());
+  std::string sequences;
+  while (sequences.size() < (8 << 20)) sequences += ESC "[1;5A" ESC "[M !!" ESC "[" "\xc3\xa9" "1" ESC "OP";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* term;  // learnt first, if any
+  } cases[] = {
+      {"8 MiB pasted", ESC "[200~" + std::string(8 << 20, 'x') + ESC "[201~", nullptr},
+      {"8 MiB pasted, never ended", ESC "[200~" + std::string(8 << 20, 'x'), nullptr},
+      {"8 MiB typed", std::string(8 << 20, '1'), nullptr},
+      {"8 MiB of sequences", sequences, "cons25"},
+      {"8 MiB of noise", noise, "xterm"},
+      {"one endless parameter list", ESC "[" + std::string(8 << 20, ';'), nullptr},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    if (c.term != nullptr) learn_terminal(d, terminal(c.term));
+    const long long before = live_bytes();
+    reset_peak();
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+      d.add(static_cast<uint8_t>(c.bytes[i]));
+      if (i % 4096 == 0) d.timeout();
+    }
+    EXPECT_LT(peak_bytes() - before, 4096) << c.name;
+    Keys got = drain(d);
+    EXPECT_LE(got.size(), KeyDecoder::kTypeAhead) << c.name;
   }
 }
 

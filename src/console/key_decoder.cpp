@@ -18,8 +18,7 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 // Longest escape sequence kept; anything longer is cut short as one Unknown.
 constexpr std::size_t kMaxSequence = 32;
-// Largest paste swallowed while waiting for its end marker.
-constexpr std::size_t kMaxPaste = 64 * 1024;
+constexpr uint8_t kDel = 0x7F;
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
@@ -35,6 +34,20 @@ constexpr uint16_t kDown = 0x5000;
 constexpr uint16_t kLeft = 0x4B00;
 constexpr uint16_t kRight = 0x4D00;
 constexpr uint16_t kAltO = 0x1800;
+
+// The terminfo key capabilities and the keys they stand for.
+struct TerminfoKey {
+  const char* cap;
+  uint16_t key;
+};
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"kf1", keys::F1},      {"kf2", keys::F2},          {"kf3", keys::F3},   {"kf4", kF4},
+    {"kf5", 0x3F00},        {"kf6", keys::F6},          {"kf7", keys::F7},   {"kf8", 0x4200},
+    {"kf9", 0x4300},        {"kf10", 0x4400},           {"kdch1", keys::Del}, {"kcbt", keys::ShiftTab},
+    {"kpp", keys::PgUp},    {"knp", keys::PgDn},        {"khome", kHome},    {"kend", kEnd},
+    {"kich1", kInsert},     {"kcuu1", kUp},             {"kcud1", kDown},    {"kcub1", kLeft},
+    {"kcuf1", kRight},
+};
 
 // Scan codes of the letters a..z on a US keyboard.
 constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -270,19 +283,30 @@ uint16_t key_for_char(uint8_t c) {
   return make_key(0, c);
 }
 
-void KeyDecoder::add_sequence(const std::string& bytes, uint16_t key) {
+bool KeyDecoder::add_sequence(const std::string& bytes, uint16_t key) {
+  if (bytes.size() == 1 && static_cast<uint8_t>(bytes[0]) == kDel) {
+    del_key_ = key;
+    return true;
+  }
   if (bytes.size() < 2 || bytes.size() > kMaxSequence || static_cast<uint8_t>(bytes[0]) != kEsc)
-    return;
-  // A sequence the built-in grammar still waits on (a mouse report's prefix,
-  // say) or the paste marker would cut those short, so they stay built in.
-  if (parse_escape(bytes, false).kind != Step::Key) return;
+    return false;
+  if (kPasteStart.starts_with(bytes)) return false;
+  if (bytes.size() == 3 && bytes[1] == 'O' && in_range(static_cast<uint8_t>(bytes[2]), 'p', 'y')) return false;
   for (auto& [seq, k] : extra_) {
     if (seq == bytes) {
       k = key;
-      return;
+      return true;
     }
   }
   extra_.emplace_back(bytes, key);
+  return true;
+}
+
+void KeyDecoder::learn_terminfo(const std::function<const char*(const char*)>& lookup) {
+  for (const TerminfoKey& c : kTerminfoKeys) {
+    const char* s = lookup(c.cap);
+    if (s != nullptr) add_sequence(s, c.key);
+  }
 }
 
 void KeyDecoder::add(uint8_t byte) {
@@ -298,6 +322,8 @@ void KeyDecoder::add(uint8_t byte) {
   if (buf_.empty()) {
     if (byte == kEsc || is_utf8_lead(byte)) {
       buf_.push_back(static_cast<char>(byte));
+    } else if (byte == kDel) {
+      emit(del_key_);
     } else if (byte < 0x80) {
       emit(key_for_char(byte));
     } else {
@@ -344,7 +370,6 @@ void KeyDecoder::step(bool final) {
   buf_.clear();
   if (r.kind == Step::Paste) {
     in_paste_ = true;
-    paste_bytes_ = 0;
     paste_match_ = 0;
   } else {
     emit(r.key);
@@ -354,20 +379,29 @@ void KeyDecoder::step(bool final) {
 
 void KeyDecoder::add_to_paste(uint8_t byte) {
   // The end marker's only ESC is its first byte, so a mismatch restarts the
-  // match at 0, or at 1 when the mismatching byte is itself an ESC.
+  // match at 0, or at 1 when the mismatching byte is itself an ESC. Nothing
+  // of the paste is kept, so a paste of any length is one key.
   if (byte == static_cast<uint8_t>(kPasteEnd[paste_match_]))
     ++paste_match_;
   else
     paste_match_ = byte == kEsc ? 1 : 0;
-  ++paste_bytes_;
-  if (paste_match_ == kPasteEnd.size() || (paste_bytes_ > kMaxPaste && paste_match_ == 0)) {
+  if (paste_match_ == kPasteEnd.size()) {
     in_paste_ = false;
     emit(kUnknown);
   }
 }
 
 void KeyDecoder::timeout() {
-  if (in_paste_) return;  // a paste ends only with its end marker
+  if (in_paste_) {
+    // A terminal sends a paste whole, end marker and all; an ESC inside one
+    // that nothing follows is an Esc typed into a paste that never ended.
+    if (paste_match_ == 1) {
+      in_paste_ = false;
+      emit(kUnknown);
+      emit(keys::Esc);
+    }
+    return;
+  }
   skipping_ = false;
   // Each final step consumes at least one byte; bytes fed again may wait
   // once more, so repeat until nothing is left.

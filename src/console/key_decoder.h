@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,14 +40,27 @@ uint16_t key_for_char(uint8_t c);
 
 class KeyDecoder {
  public:
-  // Sequences learnt from the terminal's description (terminfo), matched before
-  // the built-in grammar. Sequences that do not start with ESC are ignored.
-  void add_sequence(const std::string& bytes, uint16_t key);
+  // Keys held typed ahead, as a PC's keyboard buffer holds them; when more
+  // come, the oldest waiting ones are dropped.
+  static constexpr std::size_t kTypeAhead = 15;
+
+  // A sequence learnt from the terminal's description (terminfo). It wins over
+  // the built-in grammar, with these exceptions, for which it is not taken
+  // (false): the paste start marker and its beginnings, so that a paste stays
+  // one key; the application keypad's digits (vt100 describes F5..F10 with
+  // them), which stay digits; a lone ESC; and any other sequence that does not
+  // start with ESC, except DEL, which terminals send for Backspace or Delete.
+  bool add_sequence(const std::string& bytes, uint16_t key);
+  // Learns the key capabilities of the terminal's description that the
+  // program has keys for; `lookup` gives a capability's string, or nullptr.
+  void learn_terminfo(const std::function<const char*(const char*)>& lookup);
 
   // One byte read from the terminal.
   void add(uint8_t byte);
   // No byte came for the Esc delay: whatever is buffered resolves now (a lone
-  // ESC becomes Esc, an unfinished sequence one Unknown key).
+  // ESC becomes Esc, an unfinished sequence one Unknown key). A paste waits
+  // for its end marker, unless its last byte was an ESC: then the paste was
+  // never closed and that ESC is the user's Esc.
   void timeout();
 
   // A partial sequence is buffered; the caller waits at most the Esc delay.
@@ -55,7 +69,10 @@ class KeyDecoder {
   uint16_t take_key();
 
  private:
-  void emit(uint16_t key) { out_.push_back(key); }
+  void emit(uint16_t key) {
+    if (out_.size() == kTypeAhead) out_.pop_front();
+    out_.push_back(key);
+  }
   // Acts on what buf_ amounts to; with final set nothing may stay waiting.
   void step(bool final);
   void add_to_paste(uint8_t byte);
@@ -64,8 +81,8 @@ class KeyDecoder {
   std::string buf_;              // the sequence in progress
   bool skipping_ = false;        // dropping the rest of an overlong sequence
   bool in_paste_ = false;        // inside a bracketed paste, waiting for its end
-  std::size_t paste_bytes_ = 0;  // bytes swallowed by the paste so far
   std::size_t paste_match_ = 0;  // how much of the end marker has been seen
+  uint16_t del_key_ = keys::Backspace;  // what a DEL byte is
   std::vector<std::pair<std::string, uint16_t>> extra_;
 };
 
