@@ -175,21 +175,10 @@ bool TerminalConsole::start(std::string& why) {
 }
 
 void TerminalConsole::learn_terminfo_keys() {
-  struct Cap {
-    const char* name;
-    uint16_t key;
-  };
-  static const Cap caps[] = {
-      {"kf1", keys::F1},  {"kf2", keys::F2},       {"kf3", 0x3D00},  {"kf4", 0x3E00},   {"kf5", 0x3F00},
-      {"kf6", keys::F6},  {"kf7", keys::F7},       {"kf8", 0x4200},  {"kf9", 0x4300},   {"kf10", 0x4400},
-      {"kdch1", keys::Del}, {"kcbt", keys::ShiftTab}, {"kpp", keys::PgUp}, {"knp", keys::PgDn},
-      {"khome", 0x4700},  {"kend", 0x4F00},        {"kich1", 0x5200}, {"kcuu1", 0x4800}, {"kcud1", 0x5000},
-      {"kcub1", 0x4B00},  {"kcuf1", 0x4D00},
-  };
-  for (const Cap& c : caps) {
-    char* s = tigetstr(const_cast<char*>(c.name));
-    if (s != nullptr && s != reinterpret_cast<char*>(-1) && s[0] == '\x1b') decoder_.add_sequence(s, c.key);
-  }
+  decoder_.learn_terminfo([](const char* cap) -> const char* {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+  });
 }
 
 void TerminalConsole::stop() {
