@@ -125,31 +125,6 @@ def program_seeds():
     return s
 
 
-def decoder_seeds():
-    e = b"\x1b"
-    T = b"\xff"  # timeout
-    s = {}
-    s["xterm_keys"] = (1, e + b"OP" + e + b"OQ" + e + b"[17~" + e + b"[18~" + e + b"[3~" + e + b"[Z" +
-                       e + b"[5~" + e + b"[6~" + e + b"[A" + e + b"OA" + e + b"[1;2P" + T)
-    s["screen_keys"] = (2, e + b"OP" + e + b"[1~" + e + b"[4~" + e + b"[17~" + e + b"[18~" + e + b"[Z" + T)
-    s["linux_keys"] = (3, e + b"[[A" + e + b"[[B" + e + b"[[E" + e + b"[17~" + e + b"\t" + e + b"[3~" + T)
-    s["rxvt_keys"] = (4, e + b"[11~" + e + b"[12~" + e + b"[7~" + e + b"[8~" + e + b"[Z" + T)
-    s["keypad"] = (1, b"".join(e + b"O" + bytes([c]) for c in b"pqrstuvwxy") + e + b"OM" + e + b"Ok" + T)
-    s["lone_esc"] = (0, e + T + e + e + T + e + b"[" + T + e + b"O" + T + e + b"x" + e + b"[1" + T)
-    s["typing"] = (0, b"12\t45\r\x7f\x08\x01 3x" + T)
-    s["utf8"] = (0, "é£░ß€".encode() + b"\xc3" + T + b"\xe2\x96" + b"a" + b"\x80\xc0\xf5" + T)
-    s["mouse"] = (1, e + b"[M !!" + e + b"[M\xfd\xff\xfd\xfe\x1b" + e + b"[<0;12;5M" + e + b"[<0;12;5m" + T)
-    s["paste"] = (1, e + b"[200~hello\x1b[A\x1b[201~x" + e + b"[200~" + T + b"abc" + T + e + b"[201~" + T)
-    s["paste_overlong"] = (6, e + b"[200~" + b"\xfc" + e + b"[201" + b"\xfc" + e + b"[201~" + b"3" + T)
-    s["overlong"] = (0, e + b"[" + b"1;" * 40 + b"~" + b"3" + T)
-    s["learnt"] = (5, bytes([2, 2]) + e + b"[Q" + bytes([0x00, 0x3C]) + bytes([3]) + e + b"OPx" +
-                   bytes([0x00, 0x41]) + e + b"OPx" + e + b"OP" + T)
-    # The known-sequence splice: every entry of the table once after a timeout.
-    s["splice_all"] = (0, b"".join(b"\xfe" + bytes([k]) for k in range(80)))
-    s["splice_linux"] = (3, b"".join(b"\xfe" + bytes([k]) for k in range(80)))
-    return s
-
-
 # Terminal types whose key strings the decoder is tested and fuzzed with: the
 # common emulators and multiplexers, the consoles, and the types whose
 # function keys overlap the keypad (vt100, vt102), the mouse report (cons25),
@@ -195,6 +170,59 @@ def key_strings_header():
         out.append("    {\"%s\", %s}," % (term, name))
     out += ["};", "", "}  // namespace korvalen::testing", ""]
     return "\n".join(out)
+
+
+NONE, FROM_INPUT, FILLER = 0, 1, 2
+
+
+def learnt(term):
+    """The control byte that has the decoder learn `term`'s key strings."""
+    return 3 + KEY_STRING_TERMS.index(term)
+
+
+def decoder_seeds():
+    e = b"\x1b"
+    T = b"\xff"  # timeout
+    S = b"\xfb"  # stop taking keys, or take them again
+    s = {}
+    s["xterm_keys"] = (learnt("xterm"), e + b"OP" + e + b"OQ" + e + b"[17~" + e + b"[18~" + e + b"[3~" +
+                       e + b"[Z" + e + b"[5~" + e + b"[6~" + e + b"[A" + e + b"OA" + e + b"[1;2P" + T)
+    s["screen_keys"] = (learnt("screen"), e + b"OP" + e + b"[1~" + e + b"[4~" + e + b"[17~" + e + b"[18~" +
+                        e + b"[Z" + T)
+    s["linux_keys"] = (learnt("linux"), e + b"[[A" + e + b"[[B" + e + b"[[E" + e + b"[17~" + e + b"\t" +
+                       e + b"[3~" + T)
+    s["rxvt_keys"] = (learnt("rxvt"), e + b"[11~" + e + b"[12~" + e + b"[7~" + e + b"[8~" + e + b"[Z" + T)
+    # kf5..kf10 on the keypad; F1 as ESC [ M and Delete as DEL; Delete as an
+    # unfinished CSI; function keys ending in z.
+    s["vt100_keys"] = (learnt("vt100"), b"".join(e + b"O" + bytes([c]) for c in b"PQRStuvlwxy") + b"\x7f" + T)
+    s["cons25_keys"] = (learnt("cons25"), e + b"[M" + e + b"[M !!" + e + b"[N" + e + b"[R" + e + b"[S" +
+                        b"\x7f\x08" + e + b"[Z" + e + b"[I" + e + b"[G" + T)
+    s["sun_keys"] = (learnt("sun"), e + b"[224z" + e + b"[229z" + e + b"[230z" + b"\x7f" + e + b"[216z" +
+                     e + b"[222z" + e + b"[M !!" + T)
+    s["mach_keys"] = (learnt("mach"), e + b"[9" + e + b"[91" + e + b"OT" + e + b"OX" + e + b"OY" + b"\x7f" +
+                      e + b"[" + T + e + b"[9" + T)
+    s["keypad"] = (learnt("xterm"), b"".join(e + b"O" + bytes([c]) for c in b"pqrstuvwxy") + e + b"OM" +
+                   e + b"Ok" + T)
+    s["lone_esc"] = (NONE, e + T + e + e + T + e + b"[" + T + e + b"O" + T + e + b"x" + e + b"[1" + T)
+    s["typing"] = (NONE, b"12\t45\r\x7f\x08\x01 3x" + T)
+    s["type_ahead"] = (NONE, S + b"abcdefghijklmnopqrstuvwxyz0123456789" + e + T + S + S + e + b"[200~x" +
+                       e + b"[201~" + b"1" * 20 + S)
+    s["utf8"] = (NONE, "é£░ß€".encode() + b"\xc3" + T + b"\xe2\x96" + b"a" + b"\x80\xc0\xf5" + T)
+    s["mouse"] = (learnt("xterm"), e + b"[M !!" + e + b"[M\xfd\xff\xfd\xfe\x1b" + e + b"[<0;12;5M" +
+                  e + b"[<0;12;5m" + T)
+    s["paste"] = (learnt("xterm"), e + b"[200~hello\x1b[A\x1b[201~x" + e + b"[200~" + T + b"abc" + T +
+                  e + b"[201~" + T)
+    s["paste_unended"] = (learnt("cons25"), e + b"[200~abc" + e + b"[20" + T + e + T + b"3" + T)
+    s["paste_long"] = (FILLER, e + b"[200~" + b"\xfc" + e + b"[201" + b"\xfc" + e + b"[201~" + b"3" + T)
+    s["overlong"] = (NONE, e + b"[" + b"1;" * 40 + b"~" + b"3" + T)
+    s["learnt"] = (FROM_INPUT, bytes([2, 2]) + e + b"[Q" + bytes([0x00, 0x3C]) + bytes([3]) + e + b"OPx" +
+                   bytes([0x00, 0x41]) + e + b"OPx" + e + b"OP" + T)
+    # The known-sequence splice: every entry of the table, and the learnt
+    # ones, once after a timeout.
+    s["splice_all"] = (NONE, b"".join(b"\xfe" + bytes([k]) for k in range(80)))
+    for term in ("linux", "vt100", "cons25", "sun", "mach"):
+        s["splice_" + term] = (learnt(term), b"".join(b"\xfe" + bytes([k]) for k in range(120)))
+    return s
 
 
 def main():

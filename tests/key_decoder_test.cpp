@@ -624,7 +624,9 @@ TEST(KeyDecoder, PasteOfAnyLengthIsOneKey) {
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
       if (i > 0) d.timeout();
       for (char b : c.parts[i]) d.add(static_cast<uint8_t>(b));
-      if (i + 1 < c.parts.size()) EXPECT_FALSE(d.has_key()) << c.name << ", part " << i;
+      if (i + 1 < c.parts.size()) {
+        EXPECT_FALSE(d.has_key()) << c.name << ", part " << i;
+      }
     }
     EXPECT_EQ(drain(d), (Keys{U, ch('b')})) << c.name;
     EXPECT_FALSE(d.pending()) << c.name;

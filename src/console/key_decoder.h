@@ -54,6 +54,10 @@ class KeyDecoder {
   // Learns the key capabilities of the terminal's description that the
   // program has keys for; `lookup` gives a capability's string, or nullptr.
   void learn_terminfo(const std::function<const char*(const char*)>& lookup);
+  // What was learnt and taken: the sequences with their keys, and the key a
+  // DEL byte gives.
+  const std::vector<std::pair<std::string, uint16_t>>& learnt() const { return extra_; }
+  uint16_t del_key() const { return del_key_; }
 
   // One byte read from the terminal.
   void add(uint8_t byte);

@@ -10,6 +10,10 @@ import harness
 from screens import (B, C, D, E, EQUALS, MSG_BCD, MSG_MINUTES, MSG_NUMERIC, MSG_REQUIRED,
                      PATHS, Session, step, time_keys)
 
+# Keys the program holds typed ahead; more than that at once and the oldest
+# waiting ones are dropped.
+TYPE_AHEAD = 15
+
 
 class PathsToResults(unittest.TestCase):
     def test_every_path_shows_each_screen_and_the_results(self):
@@ -49,8 +53,9 @@ class PathsToResults(unittest.TestCase):
             self.assertEqual(s.t.cursor(), (19, 65))
 
     def test_keys_typed_ahead_are_all_taken(self):
-        # The whole way in one burst, refused keys and their pauses included:
-        # no key is lost while a screen is built or an error line blinks.
+        # The whole way in bursts of as many keys as the program holds typed
+        # ahead, refused keys and their pauses included: no key is lost while
+        # a screen is built or an error line blinks.
         cases = [
             ("user3", ["1", "2", "x", "3", "F1"] + time_keys("01:40") + ["Up"]
              + time_keys("04:10") + ["F3"] + time_keys("03:20")),
@@ -60,7 +65,9 @@ class PathsToResults(unittest.TestCase):
         ]
         for path, keys in cases:
             with self.subTest(path=path), Session() as s:
-                s.send(*keys)
+                for i in range(0, len(keys), TYPE_AHEAD):
+                    s.send(*keys[i:i + TYPE_AHEAD])
+                    s.t.wait_stable(quiet=0.3)
                 s.expect(step(path, "e").screen)
 
     def test_results_of_every_fixed_combination(self):

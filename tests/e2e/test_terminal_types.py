@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Keys of terminal types whose descriptions disagree with the usual
+sequences: what the description (terminfo) says about a key wins.
+
+- vt100 and vt102 describe F5 to F10 with the application keypad's strings;
+  the keypad keeps its digits.
+- cons25 sends ESC [ M for F1 (elsewhere the start of a mouse report), and
+  cons25 and sun send DEL for Delete (elsewhere Backspace).
+- mach sends ESC [ 9 for Delete, which elsewhere would be the start of a
+  longer sequence.
+
+The program runs on a pseudo-terminal of its own with TERM set to the type;
+keys are written as the bytes that type's description gives, and judged by
+the texts the program writes in answer.
+"""
+
+import os
+import sys
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from ptydrive import Pty  # noqa: E402
+from test_terminal import terminfo  # noqa: E402
+
+FIRST = b"i will record on a ..."
+MARK_Z = b"enter number (1 or 2):"
+MARK_A = b"enter number (0-9):"
+# The texts of the input screens b, c and d that screen a does not show.
+MARKS_BCD = (b"could record for a maximum of", b"the total run time of the program")
+MARK_HELP = b"HELP SCREEN"
+MSG_J = b"tape:  enter 1, 3, or esc"
+MSG_Z = b"tape:  enter 1, 2, f1, or <esc>"
+MSG_A = b"tape:  must be 0-9, f1, f7, f2, or <esc>"
+MSG_B = b"tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,"
+
+
+class Run:
+    """One program on a terminal of the given type; `since` marks where the
+    output of the last key sent begins."""
+
+    def __init__(self, term):
+        self.caps = terminfo(term)
+        self.p = Pty([harness.BINARY], term=term)
+        self.since = 0
+        self.p.expect(FIRST)
+        self.p.settle(0.05)
+
+    def send(self, data):
+        self.p.settle(0.05)
+        self.since = len(self.p.output)
+        self.p.write(data)
+
+    def key(self, cap):
+        self.send(self.caps[cap])
+
+    def expect(self, text):
+        self.p.expect(text, start=self.since)
+
+    def expect_any(self, texts, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while not any(t in self.p.output[self.since:] for t in texts):
+            if time.monotonic() > deadline:
+                raise AssertionError("none of %r in %r" % (texts, bytes(self.p.output[-400:])))
+            self.p.take(0.02)
+
+    def quiet(self):
+        """Waits until the program has answered, and returns its answer."""
+        self.p.settle(0.25)
+        return bytes(self.p.output[self.since:])
+
+    def esc(self):
+        self.send(b"\x1b")
+        return self.p.wait_exit()
+
+    def close(self):
+        self.p.close()
+
+
+def each_term(test, terms, run):
+    with ThreadPoolExecutor(max_workers=len(terms)) as pool:
+        futures = [(term, pool.submit(run, term)) for term in terms]
+    for term, future in futures:
+        with test.subTest(term=term):
+            future.result()
+
+
+class Vt100Keypad(unittest.TestCase):
+    def test_keypad_4_to_8_are_digits_not_f5_to_f10(self):
+        def run(case):
+            term, digit = case
+            r = Run(term)
+            try:
+                # The descriptions give the keypad's 4..8 as kf5, kf6, kf7, kf9
+                # and kf10.
+                self.assertEqual([r.caps[c] for c in ("kf5", "kf6", "kf7", "kf9", "kf10")],
+                                 [b"\x1bO" + c for c in (b"t", b"u", b"v", b"w", b"x")])
+                # Screen a takes a digit as the combination and goes on;
+                # F5..F10 would be refused, or (F7) go back to screen z.
+                r.send(b"12")
+                r.expect(MARK_A)
+                r.send(b"\x1bO" + bytes([ord("p") + digit]))
+                r.expect_any(MARKS_BCD)
+                self.assertNotIn(MSG_A, r.quiet(), "keypad %d on screen a" % digit)
+                # On the next screen the keypad 5 is typed into the field; as
+                # F6 it would change the speeds (screen a again).
+                r.send(b"\x1bOu")
+                answer = r.quiet()
+                self.assertNotIn(MARK_A, answer, "keypad 5 after combination %d" % digit)
+                self.assertNotIn(MSG_B, answer, "keypad 5 after combination %d" % digit)
+                self.assertIn(b"5", answer)
+                self.assertEqual(r.esc(), 0)
+            finally:
+                r.close()
+
+        cases = [(term, digit) for term in ("vt100", "vt102") for digit in (4, 5, 6, 7, 8)]
+        with ThreadPoolExecutor(max_workers=len(cases)) as pool:
+            futures = [(case, pool.submit(run, case)) for case in cases]
+        for (term, digit), future in futures:
+            with self.subTest(term=term, keypad=digit):
+                future.result()
+
+
+class DescribedKeysWin(unittest.TestCase):
+    def test_f1_delete_and_backspace_as_each_description_gives_them(self):
+        # Screen z takes Del (it deletes at the cursor, no message) and F1
+        # (help), and refuses Backspace with its message.
+        expected = {"cons25": (b"\x1b[M", b"\x7f", b"\x08"),
+                    "sun": (b"\x1b[224z", b"\x7f", b"\x08"),
+                    "mach": (b"\x1bOP", b"\x1b[9", b"\x7f")}
+
+        def run(term):
+            r = Run(term)
+            try:
+                self.assertEqual((r.caps["kf1"], r.caps["kdch1"], r.caps["kbs"]), expected[term])
+                r.send(b"1")
+                r.expect(MARK_Z)
+                r.send(b"3")  # refused, and left in the field under the cursor
+                r.expect(MSG_Z)
+                r.key("kdch1")
+                self.assertNotIn(MSG_Z, r.quiet(), "Delete refused")
+                r.key("kbs")
+                r.expect(MSG_Z)
+                self.assertEqual(r.quiet().count(MSG_Z), 1, "Backspace refused once")
+                r.key("kf1")
+                r.expect(MARK_HELP)
+                r.send(b"\x1b")  # leaves help
+                r.expect(MARK_Z)
+                self.assertEqual(r.esc(), 0)
+            finally:
+                r.close()
+
+        each_term(self, tuple(expected), run)
+
+    def test_cons25_f1_is_one_key_and_the_next_keys_are_keys(self):
+        # As a mouse report ESC [ M would take the three bytes after it.
+        r = Run("cons25")
+        try:
+            r.send(b"\x1b[M" + b"1")
+            r.expect(MARK_Z)
+            self.assertEqual(r.quiet().count(MSG_J), 1, "F1 refused once on screen j")
+            self.assertEqual(r.esc(), 0)
+        finally:
+            r.close()
+
+    def test_mach_delete_is_one_key_and_the_next_key_is_a_key(self):
+        r = Run("mach")
+        try:
+            r.send(b"\x1b[9" + b"1")
+            r.expect(MARK_Z)
+            self.assertEqual(r.quiet().count(MSG_J), 1, "Delete refused once on screen j")
+            self.assertEqual(r.esc(), 0)
+        finally:
+            r.close()
+
+
+if __name__ == "__main__":
+    harness.main()
