@@ -17,7 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from ptydrive import Pty  # noqa: E402
 
-MANUAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "doc", "korvalen.1")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+MANUAL = os.path.join(SOURCE, "doc", "korvalen.1")
+README = os.path.join(SOURCE, "README.md")
 SEE_HELP = " (see korvalen --help)\n"
 
 
@@ -156,6 +158,27 @@ CASES = [
 ]
 
 
+def shown_runs(lines):
+    """The korvalen command lines a document shows as "$ korvalen ...", each
+    with the lines shown after it (standard output and error as they appear)
+    and the status a following "$ echo $?" shows (None when not shown). A last line
+    "..." stands for the rest of the output."""
+    runs = []
+    for i, line in enumerate(lines):
+        if not line.startswith("$ korvalen"):
+            continue
+        shown, status = [], None
+        for after in lines[i + 1:]:
+            if after.startswith("$ ") or after in ("```", ".EE"):
+                break
+            shown.append(after)
+        rest = lines[i + 1 + len(shown):]
+        if rest and rest[0] == "$ echo $?":
+            status = int(lines[i + 2 + len(shown)])
+        runs.append((line[len("$ korvalen"):].split(), shown, status))
+    return runs
+
+
 def environment():
     """A script's environment: no terminal type to look up."""
     return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
@@ -191,6 +214,26 @@ class CommandLines(unittest.TestCase):
         with open(MANUAL) as f:
             header = next(line for line in f if line.startswith(".TH "))
         self.assertIn('"korvalen 16"', header)
+
+    def test_documents_show_what_the_program_says(self):
+        with open(README) as f:
+            readme = f.read().splitlines()
+        with open(MANUAL) as f:
+            manual = [line.replace("\\-", "-") for line in f.read().splitlines()]
+        for name, lines, least in (("README.md", readme, 5), ("korvalen.1", manual, 4)):
+            runs = shown_runs(lines)
+            self.assertGreaterEqual(len(runs), least, name)
+            for args, shown, status in runs:
+                with self.subTest(document=name, args=args):
+                    r = run(args)
+                    said = (r.stdout + r.stderr).decode().splitlines()
+                    if shown and shown[-1] == "...":
+                        shown, said = shown[:-1], said[:len(shown) - 1]
+                    elif not shown:
+                        said = []  # shown without its output
+                    self.assertEqual(said, shown)
+                    if status is not None:
+                        self.assertEqual(r.returncode, status)
 
     def test_help_shows_every_form_and_the_manual_page(self):
         long, short = run(["--help"]), run(["-h"])
