@@ -118,7 +118,23 @@ const Combination* fixed_combination(char digit) {
   return c != nullptr && c->JMPF == Entry::TAPEQ000 ? c : nullptr;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+// An argument as a message shows it: on one line, control codes escaped.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (unsigned char c : s) {
+    if (c == '\n') {
+      q += "\\n";
+    } else if (c == '\t') {
+      q += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      constexpr char hex[] = "0123456789abcdef";
+      q += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  return q + "'";
+}
 
 }  // namespace
 

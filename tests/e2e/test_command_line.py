@@ -113,6 +113,12 @@ CASES = [
     (["--help=all"], "", "korvalen: unknown option '--help=all'" + SEE_HELP, 2),
     (["--SPLIT", "2:03", "6:09", "2:45"], "", "korvalen: unknown option '--SPLIT'" + SEE_HELP, 2),
     (["2:45"], "", "korvalen: unexpected argument '2:45'" + SEE_HELP, 2),
+    # Arguments are shown on the one line, control codes escaped.
+    (["--bo\ngus"], "", "korvalen: unknown option '--bo\\ngus'" + SEE_HELP, 2),
+    (["--split", "2:03", "6:09", "2:45\t\x1b[2J\x7f"], "",
+     "korvalen: malformed time '2:45\\t\\x1b[2J\\x7f' for RUNTIME; write H:MM or HH:MM" + SEE_HELP, 2),
+    (["--combination", "\r", "2:45"], "",
+     "korvalen: no combination '\\x0d'; N is one of 0-2, 4-9" + SEE_HELP, 2),
     (["-"], "", "korvalen: unexpected argument '-'" + SEE_HELP, 2),
     ([""], "", "korvalen: unexpected argument ''" + SEE_HELP, 2),
     (["--help", "x"], "", "korvalen: unexpected argument 'x' after --help" + SEE_HELP, 2),
