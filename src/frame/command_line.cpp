@@ -103,7 +103,8 @@ Reply run_stages(const std::vector<Stage>& stages) {
     return r;
   }
   r.status = ExitRefused;
-  for (int row = p->TAPE_ERRROW - 1; row <= p->TAPE_ERRROW && row < Screen::Rows; ++row) {
+  // The error line is two rows from TAPE_ERRROW, counted from 1.
+  for (int row = p->TAPE_ERRROW - 1; p->TAPE_ERRROW > 0 && row <= p->TAPE_ERRROW && row < Screen::Rows; ++row) {
     std::string line = screen.row_text(row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (!line.empty()) r.err += line + "\n";
