@@ -12,6 +12,12 @@ struct Xn2xCase {
   const char* digits;
 };
 
+// Without it GoogleTest prints the case as raw bytes, pointer included, and
+// the test names that ctest shows change from build to build.
+void PrintTo(const Xn2xCase& c, std::ostream* os) {
+  *os << c.value << " in base " << c.base << " is " << c.digits;
+}
+
 class Xn2x : public ::testing::TestWithParam<Xn2xCase> {};
 
 TEST_P(Xn2x, GivesDigitsMostSignificantFirstWithNulAfter) {
