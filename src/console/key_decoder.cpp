@@ -135,6 +135,7 @@ uint16_t ss3_key(uint8_t f) {
 // Linux console and rxvt).
 uint16_t tilde_key(int n) {
   switch (n) {
+    // clang-format off
     case 1: case 7: return kHome;
     case 2: return kInsert;
     case 3: return keys::Del;
@@ -145,6 +146,7 @@ uint16_t tilde_key(int n) {
       return static_cast<uint16_t>(keys::F1 + ((n - 11) << 8));
     case 17: case 18: case 19: case 20: case 21:
       return static_cast<uint16_t>(keys::F6 + ((n - 17) << 8));
+    // clang-format on
     case 23: return kF11;
     case 24: return kF12;
     default: return kUnknown;
