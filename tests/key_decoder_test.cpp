@@ -390,10 +390,12 @@ TEST(KeyDecoder, LearntSequences) {
 // interleaved: never more keys than bytes, a timeout with nothing pending
 // adds nothing, and the decoder always recovers.
 TEST(KeyDecoder, RandomStreams) {
+  // clang-format off
   const std::vector<std::string> fragments = {
       ESC "[200~", ESC "[201~", ESC "[M", ESC "[<", ESC "O", ESC "[", ESC "[[", ESC, "1;5",
       "~", "\xc3", "\xe2\x82", "\xa9", "\xf0", ESC "OP", ESC "[9~", std::string(20, '1'),
   };
+  // clang-format on
   std::mt19937 rng(20240611);
   for (int iter = 0; iter < 10000; ++iter) {
     KeyDecoder d;
