@@ -3,7 +3,8 @@
 # strong stack protector, format-string checks, a position-independent
 # executable and a read-only relocation table bound at start-up.
 # The sanitizer and fuzz builds leave them out: _FORTIFY_SOURCE hides faults
-# from the address sanitizer.
+# from the address sanitizer. A WebAssembly build has no use for them (no
+# ELF, no libc fortify) and its linker knows no -z.
 
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)

@@ -124,6 +124,10 @@ endif()
 # executables as Debian's dh_strip does (no symbol table, no .comment or
 # .note section), gzip the manual pages (gzip -9n, so the package is
 # reproducible) and add copyright and changelog.gz.
+set(KORVALEN_STRIP "${CMAKE_STRIP}")
+if(NOT KORVALEN_STRIP)
+  set(KORVALEN_STRIP strip)
+endif()
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/cpack_debian_files.cmake @ONLY CONTENT [[
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 if(NOT EXISTS "${root}/bin/korvalen")
@@ -131,7 +135,7 @@ if(NOT EXISTS "${root}/bin/korvalen")
 endif()
 file(GLOB programs "${root}/bin/*")
 foreach(program IN LISTS programs)
-  execute_process(COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
+  execute_process(COMMAND "@KORVALEN_STRIP@" --remove-section=.comment --remove-section=.note
                           "${program}" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "strip ${program} failed (${rc})")
