@@ -99,6 +99,7 @@ struct Known {
   uint8_t only_with;
 };
 #define K(s, key) {s, sizeof(s) - 1, key, 0}
+// clang-format off
 const Known kKnown[] = {
     // Function keys: xterm and the multiplexers, rxvt, the Linux console.
     K("\x1bOP", 0x3B00), K("\x1b[11~", 0x3B00), K("\x1b[[A", 0x3B00),
@@ -133,6 +134,7 @@ const Known kKnown[] = {
     // The Linux console's back-tab, learnt from its terminfo only.
     {"\x1b\t", 2, 0x0F00, Linux},
 };
+// clang-format on
 #undef K
 
 const char* kTermNames[] = {"none", "xterm", "screen", "linux", "rxvt", "from input", "none (filler)", "none"};

@@ -74,6 +74,7 @@ void expect_cases(const std::vector<Case>& cases) {
 }
 
 const std::vector<Case>& plain_cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       {{"\r"}, {keys::Enter}},
       {{"\x08"}, {keys::Backspace}},
@@ -85,6 +86,7 @@ const std::vector<Case>& plain_cases() {
       {{"1234567890"}, {0x0231, 0x0332, 0x0433, 0x0534, 0x0635, 0x0736, 0x0837, 0x0938, 0x0A39, 0x0B30}},
       {{"q Q~"}, {0x1071, 0x3920, 0x1051, 0x297E}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -105,6 +107,7 @@ const std::vector<Case>& esc_cases() {
 }
 
 const std::vector<Case>& named_key_cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       // xterm, screen, tmux
       {{ESC "OP"}, {keys::F1}},
@@ -151,6 +154,7 @@ const std::vector<Case>& named_key_cases() {
       {{ESC "On" ESC "Oj" ESC "Ok" ESC "Om"}, {0x532E, 0x372A, 0x4E2B, 0x4A2D}},
       {{ESC "Oo" ESC "OM" ESC "OX" ESC "Ol"}, {0xE02F, 0xE00D, 0x0D3D, 0x332C}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -201,6 +205,7 @@ const std::vector<Case>& mouse_and_paste_cases() {
 }
 
 const std::vector<Case>& utf8_cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       {{"\xc3\xa9"}, {0x0082}},          // é
       {{"\xc3\xbc"}, {0x0081}},          // ü
@@ -230,6 +235,7 @@ const std::vector<Case>& utf8_cases() {
       {{"\xf0\x9f\x98", ""}, {U}},
       {{"\xc3", "\xa9"}, {U, U}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -329,7 +335,9 @@ TEST(KeyDecoder, OverlongPasteGivesUp) {
 
   // An end marker that arrives right at the limit still ends the paste.
   KeyDecoder e;
+  // clang-format off
   for (char b : start + content + ESC "[201~" "b") e.add(static_cast<uint8_t>(b));
+  // clang-format on
   got.clear();
   while (e.has_key()) got.push_back(e.take_key());
   EXPECT_EQ(got, (Keys{U, ch('b')}));
@@ -382,10 +390,12 @@ TEST(KeyDecoder, LearntSequences) {
 // interleaved: never more keys than bytes, a timeout with nothing pending
 // adds nothing, and the decoder always recovers.
 TEST(KeyDecoder, RandomStreams) {
+  // clang-format off
   const std::vector<std::string> fragments = {
       ESC "[200~", ESC "[201~", ESC "[M", ESC "[<", ESC "O", ESC "[", ESC "[[", ESC, "1;5",
       "~", "\xc3", "\xe2\x82", "\xa9", "\xf0", ESC "OP", ESC "[9~", std::string(20, '1'),
   };
+  // clang-format on
   std::mt19937 rng(20240611);
   for (int iter = 0; iter < 10000; ++iter) {
     KeyDecoder d;
@@ -433,11 +443,13 @@ TEST(KeyForChar, PrintableCharactersByKeyboardRow) {
   const struct {
     std::string keys;
     uint8_t first_scan;
+  // clang-format off
   } rows[] = {
       {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10}, {"QWERTYUIOP{}", 0x10},
       {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E}, {"\\zxcvbnm,./", 0x2B},  {"|ZXCVBNM<>?", 0x2B},
       {" ", 0x39},
   };
+  // clang-format on
   std::set<char> covered;
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
@@ -454,11 +466,13 @@ TEST(KeyForChar, ControlAndHighBytes) {
   const struct {
     uint8_t c;
     uint16_t key;
+  // clang-format off
   } cases[] = {
       {0x00, 0x0300}, {0x01, 0x1E01}, {0x03, 0x2E03}, {0x08, 0x0E08}, {0x09, 0x0F09}, {0x0A, 0x240A},
       {0x0D, 0x1C0D}, {0x11, 0x1011}, {0x1A, 0x2C1A}, {0x1B, 0x011B}, {0x1C, 0x2B1C}, {0x1D, 0x1B1D},
       {0x1E, 0x071E}, {0x1F, 0x0C1F}, {0x7F, 0x0E08}, {0x80, 0x0080}, {0xFF, 0x00FF},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(key_for_char(c.c), c.key) << "byte " << int(c.c);
   // Ctrl-letter sits on the letter's key (Backspace, Tab and Enter aside).
   for (uint8_t c = 0x01; c <= 0x1A; ++c) {

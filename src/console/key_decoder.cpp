@@ -98,6 +98,7 @@ constexpr Step wait_or(bool final, uint16_t k, std::size_t used) {
 // ESC O <final>: xterm-style function keys, cursor keys in application mode
 // and the application keypad.
 uint16_t ss3_key(uint8_t f) {
+  // clang-format off
   switch (f) {
     case 'P': return keys::F1;
     case 'Q': return keys::F2;
@@ -129,11 +130,13 @@ uint16_t ss3_key(uint8_t f) {
     case 'l': return 0x332C;
     default: return kUnknown;
   }
+  // clang-format on
 }
 
 // ESC [ <n> ~ (vt220 style, as sent by xterm, the screen multiplexers, the
 // Linux console and rxvt).
 uint16_t tilde_key(int n) {
+  // clang-format off
   switch (n) {
     case 1: case 7: return kHome;
     case 2: return kInsert;
@@ -149,6 +152,7 @@ uint16_t tilde_key(int n) {
     case 24: return kF12;
     default: return kUnknown;
   }
+  // clang-format on
 }
 
 // A complete CSI: `body` is what lies between "ESC [" and the final byte.
@@ -156,6 +160,7 @@ uint16_t tilde_key(int n) {
 // markers, intermediates) has no code.
 uint16_t csi_key(std::string_view body, uint8_t f) {
   if (body.empty()) {
+    // clang-format off
     switch (f) {
       case 'A': return kUp;
       case 'B': return kDown;
@@ -166,6 +171,7 @@ uint16_t csi_key(std::string_view body, uint8_t f) {
       case 'Z': return keys::ShiftTab;
       default: return kUnknown;
     }
+    // clang-format on
   }
   if (f != '~' || body.size() > 3) return kUnknown;
   int n = 0;
@@ -252,6 +258,7 @@ Step parse_utf8(std::string_view s, bool final) {
 }  // namespace
 
 uint16_t key_for_char(uint8_t c) {
+  // clang-format off
   switch (c) {
     case 0x00: return 0x0300;
     case 0x08: return keys::Backspace;
@@ -265,6 +272,7 @@ uint16_t key_for_char(uint8_t c) {
     case 0x7F: return keys::Backspace;
     default: break;
   }
+  // clang-format on
   if (c < 0x1B) return make_key(kLetterScan[c - 1], c);  // Ctrl-letter
   if (c < 0x7F) return make_key(kPrintableScan[c - 0x20], c);
   return make_key(0, c);
