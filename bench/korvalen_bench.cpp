@@ -59,7 +59,9 @@ void script(VirtualConsole& con, const std::string& keys) {
 
 // The typical run: device "1", user picks "2", combination "9", programme
 // 2 hours 45 minutes, then Esc on the results.
+// clang-format off
 constexpr const char* kTypicalKeys = "129" "2\t45\r";
+// clang-format on
 
 void BM_TypicalRun(benchmark::State& state) {
   for (auto _ : state) {
@@ -145,10 +147,12 @@ BENCHMARK_CAPTURE(BM_Draw, j_TAPEBLDJ, "", TAPEBLDJ, 'j', "i will record on a ..
 BENCHMARK_CAPTURE(BM_Draw, z_TAPEBLDZ, "1", TAPEBLDZ, 'z', "2 -- user will pick recording speeds");
 BENCHMARK_CAPTURE(BM_Draw, a_TAPEBLDA, "12", TAPEBLDA, 'a', "enter number (0-9):");
 BENCHMARK_CAPTURE(BM_Draw, b_TAPEBLDB, "123", TAPEBLDB, 'b', "at the SHORTER speed");
+// clang-format off
 BENCHMARK_CAPTURE(BM_Draw, c_TAPEBLDC, "123" "1\t40\r", TAPEBLDC, 'c', "maximum recording time =  1:40");
 BENCHMARK_CAPTURE(BM_Draw, d_TAPEBLDD, "123" "1\t40\r" "4\t10\r", TAPEBLDD, 'd', "maximum recording time =  4:10");
 BENCHMARK_CAPTURE(BM_Draw, e_TAPEBLDE, kTypicalKeys, TAPEBLDE, 'e', "program total recording time =  2:45");
 BENCHMARK_CAPTURE(BM_Draw, e_DISP_SCRN_E, kTypicalKeys, DISP_SCRN_E, 'e', "program total recording time =  2:45");
+// clang-format on
 
 // The input range: every maximum and programme time a field pair can hold,
 // 00:01 to 99:59, in minutes.

@@ -1,12 +1,19 @@
 # Debian package of korvalen: cmake --build <dir> && (cd <dir> && cpack -G DEB)
 # gives <dir>/korvalen_<version>_<arch>.deb, with its dependencies worked out
-# from the binary by dpkg-shlibdeps (package dpkg-dev).
+# from the binary by dpkg-shlibdeps (package dpkg-dev). `lintian --pedantic`
+# finds nothing to report in it (tests/e2e/test_package.py checks that).
+
+# Placeholders until the project has a maintainer and a web site of its own.
+# These two lines are the only place they are written; the control fields,
+# the copyright file and the changelog take them from here.
+set(KORVALEN_MAINTAINER "korvalen maintainer (placeholder) <maintainer@korvalen.example.org>")
+set(KORVALEN_HOMEPAGE "https://korvalen.example.org")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvalen)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "korvalen developers")
-set(CPACK_PACKAGE_CONTACT "korvalen developers <kor@korvalen.test>")
+set(CPACK_PACKAGE_VENDOR "the korvalen authors")
+set(CPACK_PACKAGE_CONTACT "${KORVALEN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "split a programme between two recording speeds to fill one cassette")
 # Wrapped by hand: the lines go into the package's Description as they are.
@@ -18,31 +25,139 @@ shorter speed and how many at the longer one, so that the whole programme
 fits on one videocassette (or other two-speed recording) and the cassette
 is used to its end.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped by the pre-build script below, the way Debian strips.
+set(CPACK_STRIP_FILES OFF)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://korvalen.example.org")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KORVALEN_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# Debian wants manual pages gzipped. `cmake --install` keeps the plain file;
-# this script, run by CPack after it has installed into its staging folder,
-# compresses the staged copies (gzip -9n, so the package is reproducible).
-file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/cpack_gzip_man_pages.cmake @ONLY CONTENT [[
-file(GLOB_RECURSE pages "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.[1-9]")
-list(FILTER pages INCLUDE REGEX "/man/man[1-9]/[^/]+$")
-if(NOT pages)
-  message(FATAL_ERROR "no manual page in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+# The documents Debian wants in /usr/share/doc/korvalen, made from the
+# project's own LICENSE and CHANGELOG.md so that neither is written twice.
+set(KORVALEN_DEBIAN_DIR ${CMAKE_CURRENT_BINARY_DIR}/debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md)
+
+# copyright, in the machine-readable form (DEP-5). Debian calls the MIT
+# licence "Expat"; the licence text goes in indented, "." for a blank line.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE licence)
+if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the licence text")
 endif()
-foreach(page IN LISTS pages)
-  execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE rc)
+set(licence_holder "${CMAKE_MATCH_1}")
+set(licence_text "${CMAKE_MATCH_2}")
+string(REPLACE "\n\n" "\n.\n" licence_text "${licence_text}")
+string(REPLACE "\n" "\n " licence_text "${licence_text}")
+file(WRITE ${KORVALEN_DEBIAN_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: korvalen
+Upstream-Contact: ${KORVALEN_MAINTAINER}
+Source: ${KORVALEN_HOMEPAGE}
+
+Files: *
+Copyright: ${licence_holder}
+License: Expat
+ ${licence_text}
+")
+
+# changelog, in Debian's format: each "## [n] - YYYY-MM-DD" release of
+# CHANGELOG.md becomes an entry, its "- " items become "  * " items.
+function(korvalen_rfc2822_date iso out)
+  string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" _ "${iso}")
+  math(EXPR y "${CMAKE_MATCH_1}")
+  math(EXPR m "1${CMAKE_MATCH_2} - 100")
+  math(EXPR d "1${CMAKE_MATCH_3} - 100")
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  math(EXPR mi "${m} - 1")
+  list(GET months ${mi} month)
+  # Zeller's congruence; 0 is Saturday.
+  if(m LESS 3)
+    math(EXPR m "${m} + 12")
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR h "(${d} + 13 * (${m} + 1) / 5 + ${y} % 100 + ${y} % 100 / 4 + ${y} / 400 + 5 * (${y} / 100)) % 7")
+  set(days Sat Sun Mon Tue Wed Thu Fri)
+  list(GET days ${h} day)
+  string(SUBSTRING "${iso}" 0 4 year)
+  set(${out} "${day}, ${d} ${month} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/CHANGELOG.md history)
+# The text's own semicolons are set aside while its lines are a CMake list.
+string(REPLACE ";" "<semicolon>" history "${history}")
+string(REPLACE "`" "" history "${history}")
+string(REPLACE "\n" ";" history "${history}")
+set(debian_changelog "")
+set(newest_release "")
+set(entry_end "")
+foreach(line IN LISTS history)
+  if(line MATCHES "^## \\[([0-9.]+)\\] - ([0-9-]+)$")
+    string(APPEND debian_changelog "${entry_end}")
+    korvalen_rfc2822_date(${CMAKE_MATCH_2} date)
+    if(NOT newest_release)
+      set(newest_release ${CMAKE_MATCH_1})
+    endif()
+    string(APPEND debian_changelog "korvalen (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
+    set(entry_end "\n -- ${KORVALEN_MAINTAINER}  ${date}\n\n")
+  elseif(newest_release AND line MATCHES "^- (.*)$")
+    string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
+  elseif(newest_release AND line MATCHES "^  (.*)$")
+    string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+if(NOT newest_release)
+  message(FATAL_ERROR "CHANGELOG.md: no release heading \"## [n] - YYYY-MM-DD\"")
+endif()
+string(APPEND debian_changelog "${entry_end}")
+string(STRIP "${debian_changelog}" debian_changelog)
+string(REPLACE "<semicolon>" ";" debian_changelog "${debian_changelog}")
+file(WRITE ${KORVALEN_DEBIAN_DIR}/changelog "${debian_changelog}\n")
+if(NOT newest_release VERSION_EQUAL PROJECT_VERSION)
+  message(WARNING "CHANGELOG.md's newest release is ${newest_release}, the project's "
+                  "version ${PROJECT_VERSION}: add the release to CHANGELOG.md")
+endif()
+
+# Run by CPack after it has installed into its staging folder: strip the
+# executables as Debian's dh_strip does (no symbol table, no .comment or
+# .note section), gzip the manual pages (gzip -9n, so the package is
+# reproducible) and add copyright and changelog.gz.
+set(KORVALEN_STRIP "${CMAKE_STRIP}")
+if(NOT KORVALEN_STRIP)
+  set(KORVALEN_STRIP strip)
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/cpack_debian_files.cmake @ONLY CONTENT [[
+set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+if(NOT EXISTS "${root}/bin/korvalen")
+  message(FATAL_ERROR "no bin/korvalen in ${root}")
+endif()
+file(GLOB programs "${root}/bin/*")
+foreach(program IN LISTS programs)
+  execute_process(COMMAND "@KORVALEN_STRIP@" --remove-section=.comment --remove-section=.note
+                          "${program}" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "gzip -9nf ${page} failed (${rc})")
+    message(FATAL_ERROR "strip ${program} failed (${rc})")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE pages "${root}/share/man/*.[1-9]")
+if(NOT pages)
+  message(FATAL_ERROR "no manual page in ${root}/share/man")
+endif()
+
+set(doc "${root}/share/doc/korvalen")
+file(MAKE_DIRECTORY "${doc}")
+file(COPY_FILE "@KORVALEN_DEBIAN_DIR@/copyright" "${doc}/copyright")
+file(COPY_FILE "@KORVALEN_DEBIAN_DIR@/changelog" "${doc}/changelog")
+foreach(file IN LISTS pages ITEMS "${doc}/changelog")
+  execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip -9nf ${file} failed (${rc})")
   endif()
 endforeach()
 ]])
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/cpack_gzip_man_pages.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/cpack_debian_files.cmake)
 
 include(CPack)

@@ -61,6 +61,7 @@ struct Known {
   uint16_t key;
 };
 #define K(s, key) {std::string_view(s, sizeof(s) - 1), key}
+// clang-format off
 const Known kKnown[] = {
     // Function keys: xterm and the multiplexers, rxvt, the Linux console.
     K("\x1bOP", 0x3B00), K("\x1b[11~", 0x3B00), K("\x1b[[A", 0x3B00),
@@ -93,6 +94,7 @@ const Known kKnown[] = {
     // UTF-8 characters that code page 437 has, as their byte there.
     K("\xc3\xa9", 0x0082), K("\xc2\xa3", 0x009C), K("\xe2\x96\x91", 0x00B0), K("\xc3\x9f", 0x00E1),
 };
+// clang-format on
 #undef K
 
 std::string mode_name(int mode) {

@@ -7,12 +7,12 @@
 corpus/program/: key sequences for korvalen_fuzz, one real session each (the
 format is described at the top of program_fuzz.cpp). corpus/decoder/: byte
 streams as terminals send them, for korvalen_decoder_fuzz (format at the top
-of decoder_fuzz.cpp). Running it again rewrites the same files.
+of decoder_fuzz.cpp). corpus/command_line/: argument lists for
+korvalen_command_line_fuzz. Running it again rewrites the same files.
 
 --key-strings: the key capabilities of the terminal types in KEY_STRING_TERMS
 (the function keys F1 to F12 and the other keys) as this machine's terminfo
-describes them, as a C++ table for the decoder's
-unit tests and fuzz target.
+describes them, as a C++ table for the decoder's unit tests and fuzz target.
 """
 import os
 import struct
@@ -154,7 +154,8 @@ def key_strings_header():
            "// The key capabilities of each terminal type, as `infocmp -1` gives them.",
            "#pragma once", "", "#include <span>", "", "namespace korvalen::testing {", "",
            "struct CapString {", "  const char* cap;", "  const char* bytes;", "};",
-           "struct TerminalKeyStrings {", "  const char* term;", "  std::span<const CapString> caps;", "};", ""]
+           "struct TerminalKeyStrings {", "  const char* term;", "  std::span<const CapString> caps;", "};", "",
+           "// clang-format off"]
     names = []
     for term in KEY_STRING_TERMS:
         caps = terminfo(term)
@@ -168,7 +169,7 @@ def key_strings_header():
     out.append("inline constexpr TerminalKeyStrings kTerminalKeyStrings[] = {")
     for term, name in names:
         out.append("    {\"%s\", %s}," % (term, name))
-    out += ["};", "", "}  // namespace korvalen::testing", ""]
+    out += ["};", "// clang-format on", "", "}  // namespace korvalen::testing", ""]
     return "\n".join(out)
 
 
@@ -225,12 +226,34 @@ def decoder_seeds():
     return s
 
 
+def command_line_seeds():
+    """Command lines for korvalen_command_line_fuzz: each argument ended by a
+    NUL (format at the top of command_line_fuzz.cpp)."""
+    lines = {
+        "split_typical": ["--split", "2:03", "6:09", "2:45"],
+        "split_fits": ["--split", "2:03", "6:09", "1:30"],
+        "split_equal_longer": ["--split", "02:03", "06:09", "06:09"],
+        "split_too_long": ["--split", "2:03", "6:09", "6:10"],
+        "split_not_longer": ["--split", "2:03", "2:03", "1:00"],
+        "split_minutes": ["--split", "2:60", "6:09", "2:45"],
+        "split_largest": ["--split", "99:58", "99:59", "99:59"],
+        "combination": ["--combination", "9", "2:45"],
+        "combination_other": ["--combination", "3", "2:45"],
+        "help": ["--help"],
+        "version": ["-V"],
+        "unknown": ["--bogus"],
+        "malformed": ["--split", "2:03", "6:09", "245"],
+        "missing": ["--split", "2:03"],
+    }
+    return {name: b"".join(a.encode() + b"\0" for a in args) for name, args in lines.items()}
+
+
 def main():
     if sys.argv[1:] == ["--key-strings"]:
         sys.stdout.write(key_strings_header())
         return
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
-    for sub in ("program", "decoder"):
+    for sub in ("program", "decoder", "command_line"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)
     for name, seed in program_seeds().items():
         ks, control, start, ticks = seed if isinstance(seed, tuple) else (seed, 0, None, None)
@@ -239,6 +262,9 @@ def main():
     for name, (control, data) in decoder_seeds().items():
         with open(os.path.join(root, "decoder", name), "wb") as f:
             f.write(bytes([control]) + data)
+    for name, data in command_line_seeds().items():
+        with open(os.path.join(root, "command_line", name), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the two libFuzzer targets with clang++ and runs each for SECONDS
+# Builds the libFuzzer targets with clang++ and runs each for SECONDS
 # (default 60), one after the other, starting from its seed corpus. The
 # fuzzers work on a copy of the corpus in a temporary folder, so the committed
 # corpus does not grow. A crashing input is kept in the build folder's
-# fuzz-artifacts/ and the script fails once both targets have run.
+# fuzz-artifacts/ and the script fails once every target has run.
 #
 #   fuzz/run_fuzz.sh [SECONDS]
 #
@@ -15,7 +15,7 @@ seconds=${1:-60}
 build=${KORVALEN_FUZZ_BUILD:-build-fuzz}
 
 CXX=clang++ cmake -S . -B "$build" -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF
-cmake --build "$build" -j2 --target korvalen_fuzz korvalen_decoder_fuzz
+cmake --build "$build" -j2 --target korvalen_fuzz korvalen_decoder_fuzz korvalen_command_line_fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,4 +38,5 @@ run() {  # target corpus dictionary
 
 run korvalen_fuzz program program.dict
 run korvalen_decoder_fuzz decoder decoder.dict
+run korvalen_command_line_fuzz command_line command_line.dict
 exit $failed

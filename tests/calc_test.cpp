@@ -38,6 +38,7 @@ struct SplitCase {
 int minutes(const char* hhmm) { return ((hhmm[0] - '0') * 10 + hhmm[1] - '0') * 60 + (hhmm[3] - '0') * 10 + hhmm[4] - '0'; }
 
 TEST(Split, KnownPlans) {
+  // clang-format off
   const SplitCase cases[] = {
       {"02:03", "06:09", "02:45", "01:42", "01:03"},  // the typical run
       {"02:00", "04:00", "03:00", "01:00", "02:00"},
@@ -48,6 +49,7 @@ TEST(Split, KnownPlans) {
       {"99:58", "99:59", "99:59", "00:00", "99:59"},  // the largest inputs
       {"00:00", "04:00", "01:30", "00:00", "01:30"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     VirtualConsole con;
     Program p(con);
@@ -87,7 +89,9 @@ TEST(Split, RecordsEverythingFitsTheCassetteAndMaximisesTheShorterSpeed) {
         ASSERT_LE(sr * lm + lr * sm, static_cast<long>(sm) * lm) << sm << " " << lm << " " << pt;
         // One more minute at the shorter speed would overrun the cassette.
         if (sr + 1 <= pt) {
+          // clang-format off
           ASSERT_GT((sr + 1) * lm + (lr - 1) * sm, static_cast<long>(sm) * lm) << sm << " " << lm << " " << pt;
+          // clang-format on
         }
         ++checked;
       }

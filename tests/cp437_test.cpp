@@ -11,6 +11,7 @@ TEST(Cp437, KnownGlyphs) {
   const struct {
     uint8_t byte;
     char32_t glyph;
+  // clang-format off
   } cases[] = {
       {0x00, U' '},      {0x01, U'☺'}, {0x07, U'•'}, {0x0A, U'◙'}, {0x13, U'‼'}, {0x1B, U'←'},
       {0x1F, U'▼'},      {0x20, U' '}, {0x41, U'A'}, {0x5C, U'\\'}, {0x7E, U'~'}, {0x7F, U'⌂'},
@@ -19,6 +20,7 @@ TEST(Cp437, KnownGlyphs) {
       {0xE1, U'ß'},      {0xE6, U'µ'}, {0xEA, U'Ω'}, {0xED, U'φ'}, {0xF9, U'∙'}, {0xFA, U'·'},
       {0xFB, U'√'},      {0xFC, U'ⁿ'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(cp437_glyph(c.byte), c.glyph) << "byte " << int(c.byte);
   }
@@ -46,6 +48,7 @@ TEST(Cp437, InverseOfOtherCodePoints) {
   const struct {
     char32_t cp;
     int byte;
+  // clang-format off
   } cases[] = {
       {U'\0', -1},       {U'\n', -1},      {U'\x1b', -1},     {U'\x7f', -1},   {U'\u0080', -1},
       {U'€', -1},        {U'ı', -1},       {U'\uFFFD', -1},   {U'😀', -1},     {0x110000, -1},
@@ -53,6 +56,7 @@ TEST(Cp437, InverseOfOtherCodePoints) {
       {U'\u03BC', 0xE6},  // Greek mu typed for the micro sign
       {U'\u2126', 0xEA},  // ohm sign
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(cp437_from_unicode(c.cp), c.byte) << "U+" << std::hex << uint32_t(c.cp);
   }

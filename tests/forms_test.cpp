@@ -30,6 +30,7 @@ struct EditCase {
 
 TEST(Editing, OvertypeBackspaceDeleteOnATwoCharacterField) {
   const uint16_t one = 0x0231, two = 0x0332, three = 0x0433, five = 0x0635;
+  // clang-format off
   const EditCase cases[] = {
       {{one, two, three}, "13", 32},               // the last cell keeps being typed over
       {{one, two}, "12", 32},
@@ -42,6 +43,7 @@ TEST(Editing, OvertypeBackspaceDeleteOnATwoCharacterField) {
       {{one, k::Tab, two, k::Tab}, "1_", 31},      // Tab wraps from the last field to the first
       {{k::ShiftTab, one}, "__", 45},              // back-tab from the first field to the last
   };
+  // clang-format on
   for (const auto& c : cases) {
     Session r;
     r.type("123").keys(c.keys).go();
@@ -61,12 +63,16 @@ TEST(Editing, DelOnAOneCharacterChoiceField) {
 
 TEST(Editing, RefusedLetterIsStoredAndEchoedThenReportedOnEnter) {
   Session r;
+  // clang-format off
   r.type("123" "x").go();
+  // clang-format on
   EXPECT_EQ(r.cell(12, 31), 'x');
   EXPECT_EQ(r.p->plan.TAPESBDA_HRS_D[0], 'x');
   EXPECT_EQ(r.cursor(), std::make_pair(12, 31));
   Session enter;
+  // clang-format off
   enter.type("123" "x\r").go();
+  // clang-format on
   EXPECT_EQ(trimmed(enter.row(13)), "tape:  field must be numeric");
 }
 
@@ -87,6 +93,7 @@ struct FieldErrorCase {
 };
 
 TEST(Validation, FieldErrors) {
+  // clang-format off
   const FieldErrorCase cases[] = {
       {"123\r", 13, "tape:  field is required", "", {12, 31}, 0},
       {"1233\r", 13, "tape:  field is required", "", {12, 44}, 1},
@@ -102,6 +109,7 @@ TEST(Validation, FieldErrors) {
       {"129" "10\t15\r", 7, "tape:  you can't record a program 10:15 long",
        "if your longer speed only records for  6:09", {6, 32}, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Session r;
     r.type(c.keys).go();
@@ -140,12 +148,14 @@ TEST(Validation, FaultyEditWordsAreFatal) {
     uint16_t edit[5];
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {{0, 0x8000, 0, 0, 0}, "tape:  edit subroutine table indicated by edit word nbr has no entries"},
       {{0, 0, 0x0001, 0, 0}, "tape:  edit subroutine table indicated by edit word nbr has no entries"},
       {{0x0001, 0, 0, 0, 0}, "tape:  edit word **bit** not found in table"},
       {{0, 0, 0, 0x4000, 0}, "tape:  edit word **bit** not found in table"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     VirtualConsole con;
     Program p(con);
@@ -212,12 +222,14 @@ TEST(ErrorLine, PauseEndsAfterTwoTicksAcrossMidnightAndRestoresTheWorkArea) {
     std::initializer_list<uint32_t> ticks;
     uint32_t reads;
   };
+  // clang-format off
   const Case cases[] = {
       {{100, 100, 101, 102}, 4},
       {{100, 101, 101, 101, 102}, 5},
       {{1573039, 1}, 2},                // elapsed 2 across midnight: no day-long wait
       {{1573039, 0, 1}, 3},             // elapsed 1, then 2
   };
+  // clang-format on
   for (const auto& c : cases) {
     VirtualConsole con;
     Program p(con);

@@ -61,6 +61,7 @@ struct PageCase {
   std::string_view text() const { return soff ? SOFF_PAGES[index] : SOZZ_PAGES[index]; }
 };
 
+// clang-format off
 const PageCase kPages[] = {
     {"Sozz0", false, 0, kKeysFirst,
      "THE SINGLE MOST IMPORTANT QUESTION ABOUT ANY SOFTWARE IS ...", ""},
@@ -86,6 +87,7 @@ const PageCase kPages[] = {
     {"Soff1", true, 1, kKeysLast,
      "what's the difference between STANDARD, OPTIMAL, and EXACT?", ""},
 };
+// clang-format on
 
 void PrintTo(const PageCase& page, std::ostream* os) { *os << page.name; }
 

@@ -116,6 +116,7 @@ void expect_cases(const std::vector<Case>& cases) {
 }
 
 const std::vector<Case>& plain_cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       {{"\r"}, {keys::Enter}},
       {{"\x08"}, {keys::Backspace}},
@@ -127,6 +128,7 @@ const std::vector<Case>& plain_cases() {
       {{"1234567890"}, {0x0231, 0x0332, 0x0433, 0x0534, 0x0635, 0x0736, 0x0837, 0x0938, 0x0A39, 0x0B30}},
       {{"q Q~"}, {0x1071, 0x3920, 0x1051, 0x297E}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -147,6 +149,7 @@ const std::vector<Case>& esc_cases() {
 }
 
 const std::vector<Case>& named_key_cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       // xterm, screen, tmux
       {{ESC "OP"}, {keys::F1}},
@@ -193,6 +196,7 @@ const std::vector<Case>& named_key_cases() {
       {{ESC "On" ESC "Oj" ESC "Ok" ESC "Om"}, {0x532E, 0x372A, 0x4E2B, 0x4A2D}},
       {{ESC "Oo" ESC "OM" ESC "OX" ESC "Ol"}, {0xE02F, 0xE00D, 0x0D3D, 0x332C}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -243,6 +247,7 @@ const std::vector<Case>& mouse_and_paste_cases() {
 }
 
 const std::vector<Case>& utf8_cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       {{"\xc3\xa9"}, {0x0082}},          // é
       {{"\xc3\xbc"}, {0x0081}},          // ü
@@ -272,6 +277,7 @@ const std::vector<Case>& utf8_cases() {
       {{"\xf0\x9f\x98", ""}, {U}},
       {{"\xc3", "\xa9"}, {U, U}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -435,6 +441,7 @@ struct TerminalCase {
 
 // What each key of a terminal type sends, and the key the program gets.
 const std::vector<TerminalCase>& terminal_cases() {
+  // clang-format off
   static const std::vector<TerminalCase> cases = {
       // kf5..kf10 are the application keypad's 4, 5, 6, comma, 7 and 8 here:
       // the keypad keeps its digits, and F5..F10 cannot be told apart.
@@ -494,6 +501,7 @@ const std::vector<TerminalCase>& terminal_cases() {
          {keys::Del, keys::ShiftTab, keys::PgUp, keys::PgDn, Home, End}},
         {{"\x7f"}, {keys::Backspace}}}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -532,7 +540,8 @@ TEST(KeyDecoder, EveryTerminalTypesFunctionKeysAreOneKeyEach) {
     KeyDecoder d;
     learn_terminal(d, t);
     Keys got;
-    feed(d, {{ESC "[200~" ESC "[M" ESC "[9" "\x7f" ESC "[201~" ESC, ""}, {}}, got);
+    const std::string paste = ESC "[200~" ESC "[M" ESC "[9" + "\x7f"s + ESC "[201~" ESC;
+    feed(d, {{paste, ""}, {}}, got);
     EXPECT_EQ(got, (Keys{U, keys::Esc})) << t.term;
   }
 }
@@ -569,14 +578,16 @@ TEST(KeyDecoder, TypeAheadKeepsTheNewestFifteen) {
       {"16 letters", {letters(16)}, keys_of_letters(1, 16)},
       {"100 letters then Esc", {letters(100) + ESC, ""}, esc_last},
       {"100 letters, Esc in the middle", {letters(50) + ESC, letters(50)}, keys_of_letters(35, 50)},
-      {"a paste counts as one key", {letters(14) + ESC "[200~" + letters(500) + ESC "[201~"},
+      {"a paste counts as one key",
+       {letters(14) + ESC "[200~" + letters(500) + ESC "[201~"},
        [] {
          Keys k = keys_of_letters(0, 14);
          k.push_back(U);
          return k;
        }()},
       {"pastes and keys alike",
-       {std::string(ESC "[200~1" ESC "[201~") + ESC "OP" ESC "[M !!" + letters(12) + ESC "[200~2" ESC "[201~"},
+       {std::string(ESC "[200~1" ESC "[201~") + ESC "OP" ESC "[M !!" + letters(12) +
+        ESC "[200~2" ESC "[201~"},
        [] {
          Keys k = {keys::F1, U};
          Keys l = keys_of_letters(0, 12);
@@ -608,7 +619,9 @@ TEST(KeyDecoder, PasteOfAnyLengthIsOneKey) {
   const std::string big(8 << 20, 'x');
   std::string mixed;  // everything a paste can hold but its end marker
   while (mixed.size() < (1 << 20))
+    // clang-format off
     mixed += "12\t45\r" ESC "OP" ESC "[201" ESC ESC "[20" "\x7f\xc3\xa9" ESC "[M" ESC "[200~" "\x00"s;
+  // clang-format on
   const struct {
     const char* name;
     std::vector<std::string> parts;
@@ -660,7 +673,9 @@ TEST(KeyDecoder, MemoryStaysFlatUnderAnyInput) {
   std::string noise(8 << 20, '\0');
   for (char& b : noise) b = static_cast<char>(rng());
   std::string sequences;
+  // clang-format off
   while (sequences.size() < (8 << 20)) sequences += ESC "[1;5A" ESC "[M !!" ESC "[" "\xc3\xa9" "1" ESC "OP";
+  // clang-format on
   const struct {
     const char* name;
     std::string bytes;
@@ -692,10 +707,12 @@ TEST(KeyDecoder, MemoryStaysFlatUnderAnyInput) {
 // interleaved: never more keys than bytes, a timeout with nothing pending
 // adds nothing, and the decoder always recovers.
 TEST(KeyDecoder, RandomStreams) {
+  // clang-format off
   const std::vector<std::string> fragments = {
       ESC "[200~", ESC "[201~", ESC "[M", ESC "[<", ESC "O", ESC "[", ESC "[[", ESC, "1;5",
       "~", "\xc3", "\xe2\x82", "\xa9", "\xf0", ESC "OP", ESC "[9~", std::string(20, '1'),
   };
+  // clang-format on
   std::mt19937 rng(20240611);
   for (int iter = 0; iter < 10000; ++iter) {
     KeyDecoder d;
@@ -743,11 +760,13 @@ TEST(KeyForChar, PrintableCharactersByKeyboardRow) {
   const struct {
     std::string keys;
     uint8_t first_scan;
+  // clang-format off
   } rows[] = {
       {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10}, {"QWERTYUIOP{}", 0x10},
       {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E}, {"\\zxcvbnm,./", 0x2B},  {"|ZXCVBNM<>?", 0x2B},
       {" ", 0x39},
   };
+  // clang-format on
   std::set<char> covered;
   for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
@@ -764,11 +783,13 @@ TEST(KeyForChar, ControlAndHighBytes) {
   const struct {
     uint8_t c;
     uint16_t key;
+  // clang-format off
   } cases[] = {
       {0x00, 0x0300}, {0x01, 0x1E01}, {0x03, 0x2E03}, {0x08, 0x0E08}, {0x09, 0x0F09}, {0x0A, 0x240A},
       {0x0D, 0x1C0D}, {0x11, 0x1011}, {0x1A, 0x2C1A}, {0x1B, 0x011B}, {0x1C, 0x2B1C}, {0x1D, 0x1B1D},
       {0x1E, 0x071E}, {0x1F, 0x0C1F}, {0x7F, 0x0E08}, {0x80, 0x0080}, {0xFF, 0x00FF},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(key_for_char(c.c), c.key) << "byte " << int(c.c);
   // Ctrl-letter sits on the letter's key (Backspace, Tab and Enter aside).
   for (uint8_t c = 0x01; c <= 0x1A; ++c) {

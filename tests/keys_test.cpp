@@ -22,9 +22,12 @@ struct KeyRow {
   const char* outcomes;  // for screens j, z, a, b, e
 };
 
+// clang-format off
 const ScreenStart SCREENS[] = {
     {'j', "", 13}, {'z', "1", 13}, {'a', "12", 18}, {'b', "123", 13}, {'e', "129" "02\t45\r", 0}};
+// clang-format on
 
+// clang-format off
 const KeyRow KEYS[] = {
     {"Esc", k::Esc, "XXXXX"},       {"1", 0x0231, "zdd=="},        {"2", 0x0332, "Rad=="},
     {"3", 0x0433, "bRb=="},         {"0", 0x0B30, "RRd=="},        {"Enter", k::Enter, "RRRR="},
@@ -33,6 +36,7 @@ const KeyRow KEYS[] = {
     {"F6", k::F6, "RRRaa"},         {"F7", k::F7, "Rjzad"},        {"x", LetterX, "RRRR="},
     {"F3", F3, "RRRR="},            {"keypad 1", KP1, "Rdd=="},    {"keypad 3", KP3, "RRb=="},
 };
+// clang-format on
 
 TEST(Keys, EachKeyOnEachScreen) {
   for (size_t s = 0; s < std::size(SCREENS); ++s) {
@@ -79,6 +83,7 @@ TEST(Keys, RefusalMessagesAndWhereTheCursorGoes) {
     const char* line2;
     std::pair<int, int> cursor;
   };
+  // clang-format off
   const Case cases[] = {
       {"", KP1, 13, "tape:  enter 1, 3, or esc", "", {11, 65}},
       {"1", 0x0433, 13, "tape:  enter 1, 2, f1, or <esc>", "", {11, 53}},
@@ -88,6 +93,7 @@ TEST(Keys, RefusalMessagesAndWhereTheCursorGoes) {
       {"129" "4", LetterX, 7, "tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,",
        "       <del>, <f6>, <f7>, or <enter>", {6, 20}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Session r;
     r.type(c.prefix).keys({c.key}).go();
@@ -137,6 +143,7 @@ struct NavCase {
 
 TEST(Navigation, WhereF7F6AndF2LeadOnEveryPath) {
   const char* b3 = "123";
+  // clang-format off
   const NavCase cases[] = {
       // user picks
       {"user", "1", k::F7, 'j'},
@@ -167,6 +174,7 @@ TEST(Navigation, WhereF7F6AndF2LeadOnEveryPath) {
       {"other", "3" "01\t00\r" "02\t00\r" "01\t30\r", k::F2, 'j'},
       {"user", "12", k::F2, 'j'},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Session before;
     before.type(c.prefix).go();
@@ -189,13 +197,17 @@ TEST(Navigation, WhereF7F6AndF2LeadOnEveryPath) {
 
 TEST(Navigation, F7FromTheResultsGivesEmptyRunTimeFieldsAndKeepsTheSpeeds) {
   Session r;
+  // clang-format off
   r.type("129" "02\t45\r").keys({k::F7}).go();
+  // clang-format on
   EXPECT_EQ(r.p->TAPE_WHICH_SCRN, 'd');
   for (int c : {19, 20, 32, 33}) EXPECT_EQ(r.cell(6, c), 0);
   EXPECT_EQ(trimmed(r.row(17)).substr(15), "   EXACT SLP speed maximum recording time =  6:09");
   // And another programme goes through the same way.
   Session again;
+  // clang-format off
   again.type("129" "02\t45\r").keys({k::F7}).type("03\t00\r").go();
+  // clang-format on
   EXPECT_EQ(again.at(6, 60, 5), " 1:26");
   EXPECT_EQ(again.at(8, 60, 5), " 1:34");
 }
@@ -219,7 +231,9 @@ TEST(Navigation, OtherDeviceSkipsScreensZAndA) {
   Session r;
   std::string seen;
   r.con.on_key = [&](uint16_t) { seen += static_cast<char>(r.p->TAPE_WHICH_SCRN); };
+  // clang-format off
   r.type("3" "01\t40\r" "04\t10\r" "03\t20\r").go();
+  // clang-format on
   EXPECT_EQ(seen.find('z'), std::string::npos);
   EXPECT_EQ(seen.find('a'), std::string::npos);
   EXPECT_EQ(r.p->TAPE_WHICH_SCRN, 'e');
@@ -232,6 +246,7 @@ TEST(Navigation, LoopsChangeNothing) {
     const char* to;
     std::initializer_list<uint16_t> round;
   };
+  // clang-format off
   const Loop cases[] = {
       {"", {0x0231, k::F2}},                 // j -> z -> start over
       {"12", {k::F1, k::PgDn, k::Esc}},      // help on a, many times
@@ -239,6 +254,7 @@ TEST(Navigation, LoopsChangeNothing) {
       {"129", {0x0332, k::Tab, 0x0B30, k::Enter, k::F7}},  // d -> e -> d
       {"", {0x0433, k::F7}},                 // other device and back to j
   };
+  // clang-format on
   for (const auto& c : cases) {
     Session once;
     once.type(c.to);

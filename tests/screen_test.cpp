@@ -61,11 +61,13 @@ struct CrpsCase {
 TEST(Crps, ChecksRowBeforeColumnAgainstTheScreenMode) {
   const char* rows = "tape:  row position exceeds max nbr of rows for current screen mode";
   const char* cols = "tape:  col position exceeds max nbr of cols for current screen mode";
+  // clang-format off
   const CrpsCase cases[] = {
       {0x20, 25, 80, nullptr}, {0x30, 25, 80, nullptr}, {0x20, 1, 1, nullptr},
       {0x20, 26, 1, rows},     {0x20, 1, 81, cols},     {0x20, 26, 81, rows},
       {0x10, 25, 40, nullptr}, {0x10, 1, 41, cols},     {0x00, 1, 1, "tape:  scrn mode not found in table scmdtbrc"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     VirtualConsole con;
     con.set_equipment(c.equipment);

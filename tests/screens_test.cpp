@@ -45,9 +45,11 @@ TEST(ScreenA, LayoutIsPushedDownByTheWrappingHint) {
   EXPECT_EQ(trimmed(r.row(6)), "");
   EXPECT_EQ(trimmed(r.row(8)), pad(18, "i will use a standard (t-120) videocasette"));
   EXPECT_EQ(trimmed(r.row(9)), pad(18, "and this combination of recording speeds:"));
+  // clang-format off
   const char* rows[3][3] = {{"0 - optimal sp & lp", "4 - standard sp & lp", "7 - exact sp & lp"},
                             {"1 - optimal lp & slp", "5 - standard lp & slp", "8 - exact lp & slp"},
                             {"2 - optimal sp & slp", "6 - standard sp & slp", "9 - exact sp & slp"}};
+  // clang-format on
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(r.at(11 + i, 6, std::strlen(rows[i][0])), rows[i][0]);
     EXPECT_EQ(r.at(11 + i, 31, std::strlen(rows[i][1])), rows[i][1]);
@@ -132,6 +134,7 @@ struct ResultCase {
 };
 
 TEST(ScreenE, HoursAndLabels) {
+  // clang-format off
   const ResultCase cases[] = {
       // Fits at the shorter speed: everything there, the longer speed 0:00.
       {"129" "02\t03\r", "   EXACT SLP speed recording time =  0:00", "    EXACT SP speed recording time =  2:03",
@@ -144,6 +147,7 @@ TEST(ScreenE, HoursAndLabels) {
       {"123" "20\t00\r" "40\t00\r" "30\t00\r", "      LONGER speed recording time = 20:00",
        "     SHORTER speed recording time = 10:00", "program total recording time = 30:00"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Session r;
     for (const char* q = c.keys; *q; ++q) r.con.push_key(*q == '\t' ? k::Tab : key_for_char(static_cast<uint8_t>(*q)));
@@ -174,7 +178,9 @@ TEST(ScreenE, MissingCombinationDigitIsFatal) {
 }
 
 TEST(LeadingZero, OnlyTheFirstCharacterAndOnlyAZero) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {{"00", " 0"}, {"05", " 5"}, {"12", "12"}, {" 5", " 5"}};
+  // clang-format on
   for (auto [in, out] : cases) {
     uint8_t slot[2] = {static_cast<uint8_t>(in[0]), static_cast<uint8_t>(in[1])};
     TAPE_DO_ZERO(slot);

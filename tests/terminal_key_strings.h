@@ -15,6 +15,7 @@ struct TerminalKeyStrings {
   std::span<const CapString> caps;
 };
 
+// clang-format off
 inline constexpr CapString k_xterm[] = {
     {"kDC", "\033[3;2~"},
     {"kEND", "\033[1;2F"},
@@ -666,5 +667,6 @@ inline constexpr TerminalKeyStrings kTerminalKeyStrings[] = {
     {"mach", k_mach},
     {"mach-gnu", k_mach_gnu},
 };
+// clang-format on
 
 }  // namespace korvalen::testing

@@ -12,6 +12,12 @@ struct Xn2xCase {
   const char* digits;
 };
 
+// Without it GoogleTest prints the case as raw bytes, pointer included, and
+// the test names that ctest shows change from build to build.
+void PrintTo(const Xn2xCase& c, std::ostream* os) {
+  *os << c.value << " in base " << c.base << " is " << c.digits;
+}
+
 class Xn2x : public ::testing::TestWithParam<Xn2xCase> {};
 
 TEST_P(Xn2x, GivesDigitsMostSignificantFirstWithNulAfter) {
@@ -25,6 +31,7 @@ TEST_P(Xn2x, GivesDigitsMostSignificantFirstWithNulAfter) {
   for (size_t i = n; i < sizeof wk; ++i) EXPECT_EQ(wk[i], 0) << i;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Bases, Xn2x,
     ::testing::Values(Xn2xCase{0, 10, "0"}, Xn2xCase{5, 10, "5"}, Xn2xCase{59, 10, "59"},
@@ -35,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Xn2xCase>& info) {
       return std::to_string(info.param.value) + "_base" + std::to_string(info.param.base);
     });
+// clang-format on
 
 struct An2hCase {
   const char* text;
@@ -42,9 +50,11 @@ struct An2hCase {
 };
 
 TEST(An2h, EveryByteCountsAsItsLowFourBits) {
+  // clang-format off
   const An2hCase cases[] = {{"00", 0},     {"59", 59},         {"65535", 65535}, {"0000000001", 1},
                             {"1 ", 10},    {" 1", 1},          {":", 10},        {"?", 15},
                             {"\0\0", 0}};
+  // clang-format on
   for (const auto& c : cases) {
     VirtualConsole con;
     uint16_t out = 7;
@@ -73,6 +83,7 @@ void expect_fatal(const FatalCase& c) {
 
 TEST(Primitives, MisuseEndsTheProgramWithItsOwnMessage) {
   static uint8_t buf[4];
+  // clang-format off
   const FatalCase cases[] = {
       {"movs", [](Console& c) { MOVS(c, buf, buf, 0); },
        "tape:  lnth of move cannot be 0 for movsb instruction (movs)"},
@@ -94,6 +105,7 @@ TEST(Primitives, MisuseEndsTheProgramWithItsOwnMessage) {
       {"an2h 70000", [](Console& c) { uint16_t v; AN2H(c, reinterpret_cast<const uint8_t*>("70000"), 5, v); },
        "tape:  hex equivalent number is too big for register (an2h)"},
   };
+  // clang-format on
   for (const auto& c : cases) expect_fatal(c);
 }
 

@@ -41,11 +41,11 @@ struct TerminfoKey {
   uint16_t key;
 };
 constexpr TerminfoKey kTerminfoKeys[] = {
-    {"kf1", keys::F1},      {"kf2", keys::F2},          {"kf3", keys::F3},   {"kf4", kF4},
-    {"kf5", 0x3F00},        {"kf6", keys::F6},          {"kf7", keys::F7},   {"kf8", 0x4200},
-    {"kf9", 0x4300},        {"kf10", 0x4400},           {"kdch1", keys::Del}, {"kcbt", keys::ShiftTab},
-    {"kpp", keys::PgUp},    {"knp", keys::PgDn},        {"khome", kHome},    {"kend", kEnd},
-    {"kich1", kInsert},     {"kcuu1", kUp},             {"kcud1", kDown},    {"kcub1", kLeft},
+    {"kf1", keys::F1},   {"kf2", keys::F2},   {"kf3", keys::F3},    {"kf4", kF4},
+    {"kf5", 0x3F00},     {"kf6", keys::F6},   {"kf7", keys::F7},    {"kf8", 0x4200},
+    {"kf9", 0x4300},     {"kf10", 0x4400},    {"kdch1", keys::Del}, {"kcbt", keys::ShiftTab},
+    {"kpp", keys::PgUp}, {"knp", keys::PgDn}, {"khome", kHome},     {"kend", kEnd},
+    {"kich1", kInsert},  {"kcuu1", kUp},      {"kcud1", kDown},     {"kcub1", kLeft},
     {"kcuf1", kRight},
 };
 
@@ -111,6 +111,7 @@ constexpr Step wait_or(bool final, uint16_t k, std::size_t used) {
 // ESC O <final>: xterm-style function keys, cursor keys in application mode
 // and the application keypad.
 uint16_t ss3_key(uint8_t f) {
+  // clang-format off
   switch (f) {
     case 'P': return keys::F1;
     case 'Q': return keys::F2;
@@ -142,11 +143,13 @@ uint16_t ss3_key(uint8_t f) {
     case 'l': return 0x332C;
     default: return kUnknown;
   }
+  // clang-format on
 }
 
 // ESC [ <n> ~ (vt220 style, as sent by xterm, the screen multiplexers, the
 // Linux console and rxvt).
 uint16_t tilde_key(int n) {
+  // clang-format off
   switch (n) {
     case 1: case 7: return kHome;
     case 2: return kInsert;
@@ -162,6 +165,7 @@ uint16_t tilde_key(int n) {
     case 24: return kF12;
     default: return kUnknown;
   }
+  // clang-format on
 }
 
 // A complete CSI: `body` is what lies between "ESC [" and the final byte.
@@ -169,6 +173,7 @@ uint16_t tilde_key(int n) {
 // markers, intermediates) has no code.
 uint16_t csi_key(std::string_view body, uint8_t f) {
   if (body.empty()) {
+    // clang-format off
     switch (f) {
       case 'A': return kUp;
       case 'B': return kDown;
@@ -179,6 +184,7 @@ uint16_t csi_key(std::string_view body, uint8_t f) {
       case 'Z': return keys::ShiftTab;
       default: return kUnknown;
     }
+    // clang-format on
   }
   if (f != '~' || body.size() > 3) return kUnknown;
   int n = 0;
@@ -265,6 +271,7 @@ Step parse_utf8(std::string_view s, bool final) {
 }  // namespace
 
 uint16_t key_for_char(uint8_t c) {
+  // clang-format off
   switch (c) {
     case 0x00: return 0x0300;
     case 0x08: return keys::Backspace;
@@ -278,6 +285,7 @@ uint16_t key_for_char(uint8_t c) {
     case 0x7F: return keys::Backspace;
     default: break;
   }
+  // clang-format on
   if (c < 0x1B) return make_key(kLetterScan[c - 1], c);  // Ctrl-letter
   if (c < 0x7F) return make_key(kPrintableScan[c - 0x20], c);
   return make_key(0, c);
@@ -288,10 +296,10 @@ bool KeyDecoder::add_sequence(const std::string& bytes, uint16_t key) {
     del_key_ = key;
     return true;
   }
-  if (bytes.size() < 2 || bytes.size() > kMaxSequence || static_cast<uint8_t>(bytes[0]) != kEsc)
-    return false;
+  if (bytes.size() < 2 || bytes.size() > kMaxSequence || static_cast<uint8_t>(bytes[0]) != kEsc) return false;
   if (kPasteStart.starts_with(bytes)) return false;
-  if (bytes.size() == 3 && bytes[1] == 'O' && in_range(static_cast<uint8_t>(bytes[2]), 'p', 'y')) return false;
+  if (bytes.size() == 3 && bytes[1] == 'O' && in_range(static_cast<uint8_t>(bytes[2]), 'p', 'y'))
+    return false;
   for (auto& [seq, k] : extra_) {
     if (seq == bytes) {
       k = key;

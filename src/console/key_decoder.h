@@ -82,10 +82,10 @@ class KeyDecoder {
   void add_to_paste(uint8_t byte);
 
   std::deque<uint16_t> out_;
-  std::string buf_;              // the sequence in progress
-  bool skipping_ = false;        // dropping the rest of an overlong sequence
-  bool in_paste_ = false;        // inside a bracketed paste, waiting for its end
-  std::size_t paste_match_ = 0;  // how much of the end marker has been seen
+  std::string buf_;                     // the sequence in progress
+  bool skipping_ = false;               // dropping the rest of an overlong sequence
+  bool in_paste_ = false;               // inside a bracketed paste, waiting for its end
+  std::size_t paste_match_ = 0;         // how much of the end marker has been seen
   uint16_t del_key_ = keys::Backspace;  // what a DEL byte is
   std::vector<std::pair<std::string, uint16_t>> extra_;
 };

@@ -1,5 +1,6 @@
-// An in-memory console for tests: scripted keys and ticks, a settable
-// equipment word and memory-resize result, and an observable termination.
+// An in-memory console, for tests and for the command line's one-shot split:
+// scripted keys and ticks, a settable equipment word and memory-resize
+// result, and an observable termination.
 #pragma once
 
 #include <deque>

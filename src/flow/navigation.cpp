@@ -14,7 +14,9 @@ const ReturnRow TAPE_SCRN[6] = {
 };
 const ReturnRow TAPE_SCRN456[4] = {
     {'b', Entry::TAPE1000}, {'c', Entry::TAPEI000}, {'d', Entry::TAPEM000}, {'e', Entry::TAPEQ000}};
+// clang-format off
 const ReturnRow TAPE_SCRNE1[3] = {{'z', Entry::TAPE5000}, {'d', Entry::TAPE5000}, {'e', Entry::TAPEQ000}};
+// clang-format on
 
 void TAPE_PREVSCRN(Program& p) {
   p.TAPE_FLD = 0;

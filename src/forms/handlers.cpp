@@ -6,6 +6,7 @@
 
 namespace korvalen {
 
+// clang-format off
 const RouteRow TAPEZ_SCAN[4] = {
     {'2', TAPE_DEL}, {'3', TAPE_HELP_SUB_Z}, {'0', TAPE_PREVSCRN}, {'7', TAPE1000}};
 const RouteRow TAPEA_SCAN[4] = {
@@ -16,6 +17,7 @@ const RouteRow TAPEB_SCAN[5] = {{'0', TAPE_PREVSCRN},
                                 {'3', TAPE_F6},
                                 {'7', TAPE1000}};
 const RouteRow TAPEE_SCAN[3] = {{'0', TAPE_PREVSCRN}, {'3', TAPE_F6}, {'7', TAPE1000}};
+// clang-format on
 
 namespace {
 
@@ -39,6 +41,7 @@ struct HandlerMember {
   bool results;                  // no echo, no message: refused keys are ignored
 };
 
+// clang-format off
 constexpr HandlerMember EDIZ{0, &TAPEZ_CHARCLASS, nullptr, false, nullptr, 0, nullptr, Entry::None, 0, false};
 constexpr HandlerMember EDIA{18, &TAPEA_CHARCLASS, &TAPEA_SCANCLASS, false, TAPEA_SCAN, 4,
                              "tape:  must be 0-9, f1, f7, f2, or <esc>$", Entry::TAPEF000, 0, false};
@@ -49,6 +52,7 @@ constexpr HandlerMember EDIC{13, &TAPEB_CHARCLASS, &TAPEB_SCANCLASS, true, TAPEB
 constexpr HandlerMember EDID{7, &TAPEB_CHARCLASS, &TAPEB_SCANCLASS, true, TAPEB_SCAN, 5,
                              KEYS_MSG_BCD, Entry::TAPER000, 1, false};
 constexpr HandlerMember EDIE{0, &TAPEE_CHARCLASS, nullptr, true, TAPEE_SCAN, 3, nullptr, Entry::None, 0, true};
+// clang-format on
 
 const RouteRow* find_route(const RouteRow* table, uint16_t rows, uint8_t cls) {
   for (uint16_t i = 0; i < rows; ++i)

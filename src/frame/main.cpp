@@ -2,13 +2,28 @@
 // programme fits on one cassette and uses it to its end.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/terminal_console.h"
+#include "frame/command_line.h"
 #include "frame/program.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // Arguments are answered before anything looks at the terminal.
+  if (auto reply = korvalen::answer_command_line(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::fputs(reply->out.c_str(), stdout);
+    std::fputs(reply->err.c_str(), stderr);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "korvalen: cannot write standard output: %s\n", std::strerror(errno));
+      return korvalen::ExitUsage;
+    }
+    return reply->status;
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "korvalen: standard %s is not a terminal; run it in a terminal window\n",
                  isatty(STDIN_FILENO) ? "output" : "input");

@@ -268,11 +268,13 @@ constexpr auto kF0 = page(
 
 }  // namespace
 
+// clang-format off
 const std::string_view SOZZ_PAGES[15] = {
     view(kZ0),  view(kZ1),  view(kZ2),  view(kZ3),  view(kZ4),
     view(kZ5),  view(kZ6),  view(kZ7),  view(kZ8),  view(kZ9),
     view(kZ10), view(kZ11), view(kZ12), view(kZ13), view(kZ14),
 };
+// clang-format on
 
 const std::string_view SOFF_PAGES[2] = {view(kF0), view(kZ7)};
 

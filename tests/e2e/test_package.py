@@ -5,7 +5,8 @@ Usage: python3 test_package.py path/to/build/korvalen
 The build folder is the folder of the binary. The package is made with
 `cpack -G DEB` from that build folder into a temporary folder, unpacked with
 `dpkg -x`, and the unpacked (stripped) binary is run in tmux through one
-whole calculation.
+whole calculation. lintian, where it is installed, must find no error and no
+warning in the package.
 """
 
 import glob
@@ -37,11 +38,15 @@ def cache_value(name):
     return None
 
 
-def source_man_page():
+def source_dir():
     source = cache_value("korvalen_SOURCE_DIR") or cache_value("CMAKE_HOME_DIRECTORY")
     if source is None:
         raise unittest.SkipTest("%s has no CMakeCache.txt: not a CMake build folder" % build_dir())
-    with open(os.path.join(source, "doc", "korvalen.1"), "rb") as f:
+    return source
+
+
+def source_man_page():
+    with open(os.path.join(source_dir(), "doc", "korvalen.1"), "rb") as f:
         return f.read()
 
 
@@ -137,9 +142,38 @@ class DebianPackage(unittest.TestCase):
 
     def test_control_fields(self):
         self.assertEqual(self.field("Section"), "utils")
-        self.assertEqual(self.field("Homepage"), "https://korvalen.example.org")
+        self.assertRegex(self.field("Homepage"), r"^https://\S+$")
         self.assertRegex(self.field("Maintainer"), r"^\S.* <[^@ ]+@[^@ ]+>$")
         self.assertTrue(self.field("Description"), "empty Description")
+
+    def test_documents_debian_wants(self):
+        doc = os.path.join(self.root, "usr", "share", "doc", "korvalen")
+        with open(os.path.join(doc, "copyright")) as f:
+            copyright = f.read()
+        self.assertTrue(copyright.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("\nLicense: Expat\n", copyright)
+        self.assertIn("\nSource: %s\n" % self.field("Homepage"), copyright)
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as f:
+            changelog = f.read()
+        # The newest entry is CHANGELOG.md's newest release, signed by the
+        # package's maintainer.
+        with open(os.path.join(source_dir(), "CHANGELOG.md")) as f:
+            newest = re.search(r"^## \[([0-9.]+)\] - ", f.read(), re.M).group(1)
+        first = changelog.split("\n", 1)[0]
+        self.assertEqual(first, "korvalen (%s) unstable; urgency=medium" % newest)
+        self.assertRegex(changelog, r"\n -- %s  \w{3}, \d{1,2} \w{3} \d{4} \d\d:\d\d:\d\d \+0000\n"
+                         % re.escape(self.field("Maintainer")))
+
+    def test_lintian_finds_no_error_or_warning(self):
+        if shutil.which("lintian") is None:
+            self.skipTest("lintian not installed (apt-get install lintian): package not checked")
+        r = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on",
+                            "error,warning", self.deb()], capture_output=True, text=True)
+        bad = [t for t in r.stdout.splitlines() if t.startswith(("E:", "W:"))]
+        self.assertEqual(bad, [], "lintian --pedantic:\n" + r.stdout)
+        # 2 is "tags found"; 1 is lintian failing to run.
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_depends_on_the_libraries_the_binary_uses(self):
         depends = [d.split()[0] for d in self.field("Depends").split(",") if d.strip()]

@@ -1,0 +1,18 @@
+# The hardening flags Debian's dpkg-buildflags gives with hardening=+all:
+# fortified libc calls (they need optimisation, so not in Debug builds),
+# strong stack protector, format-string checks, a position-independent
+# executable and a read-only relocation table bound at start-up.
+# The sanitizer and fuzz builds leave them out: _FORTIFY_SOURCE hides faults
+# from the address sanitizer. A WebAssembly build has no use for them (no
+# ELF, no libc fortify) and its linker knows no -z.
+
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# Some compilers define _FORTIFY_SOURCE themselves; undefine it first so that
+# the level is ours and no redefinition warning is given.
+add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE>
+                    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>
+                    -fstack-protector-strong -Wformat -Werror=format-security)
+add_link_options(LINKER:-z,relro LINKER:-z,now)

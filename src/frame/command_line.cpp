@@ -1,0 +1,222 @@
+#include "frame/command_line.h"
+
+#include <memory>
+
+#include "console/virtual_console.h"
+#include "frame/program.h"
+#include "plan/plan_data.h"
+
+#ifndef KORVALEN_RELEASE
+#error "the build states the release (KORVALEN_RELEASE)"
+#endif
+
+namespace korvalen {
+
+namespace {
+
+constexpr std::string_view HELP =
+    "korvalen: how many minutes to record at each of two speeds, so that one\n"
+    "programme is recorded whole and fills one cassette to its end.\n"
+    "\n"
+    "Usage:\n"
+    "  korvalen                                the full-screen calculator\n"
+    "  korvalen --split SHORTER LONGER RUNTIME the split for two maximum recording\n"
+    "                                          times and a programme's run time\n"
+    "  korvalen --combination N RUNTIME        the split for combination N of the\n"
+    "                                          combination screen (0-2, 4-9)\n"
+    "  korvalen -h, --help                     this text\n"
+    "  korvalen -V, --version                  the release\n"
+    "\n"
+    "Times are H:MM or HH:MM (hours 0-99, minutes 00-59). Combinations: 0-2\n"
+    "optimal, 4-6 standard, 7-9 exact, each as SP & LP, LP & SLP, SP & SLP.\n"
+    "The split prints the results screen's lines; a plan the screens refuse is\n"
+    "refused with the screen's message (exit status 1).\n"
+    "\n"
+    "Keys on the screens: digits choose or type, Tab and Shift-Tab move between\n"
+    "fields, Enter checks and goes on, F1 help, F7 previous screen (on the\n"
+    "results: do another), F6 change speeds, F2 start over, Esc exit.\n"
+    "\n"
+    "More in the manual page: man korvalen\n";
+
+// A usage error: one line naming the problem and where to read more.
+Reply usage(const std::string& problem) {
+  return {ExitUsage, "", "korvalen: " + problem + " (see korvalen --help)\n"};
+}
+
+std::string trim(std::string s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+// Keys for one screen, typed when that screen waits for its first key.
+struct Stage {
+  uint8_t screen;  // the screen letter it expects
+  std::string keys;
+};
+
+// The keys of a stage arrived on another screen: the one before refused.
+struct StoppedEarly {};
+
+std::string time_keys(const TypedTime& t) { return t.hours + "\t" + t.minutes + "\r"; }
+
+// Runs the program over the stages and reads the answer off its screen: the
+// results rows when it reached the results, else the error line of the
+// screen it stopped on.
+Reply run_stages(const std::vector<Stage>& stages) {
+  VirtualConsole con;
+  auto p = std::make_unique<Program>(con);
+  std::vector<uint32_t> starts;
+  uint32_t typed = 0;
+  for (const auto& s : stages) {
+    starts.push_back(typed);
+    con.type(s.keys);
+    typed += static_cast<uint32_t>(s.keys.size());
+  }
+  size_t stage = 0;
+  con.on_key = [&](uint16_t) {
+    if (stage < stages.size() && con.key_reads() - 1 == starts[stage]) {
+      if (p->TAPE_WHICH_SCRN != stages[stage].screen) throw StoppedEarly{};
+      ++stage;
+    }
+  };
+  try {
+    const int status = p->run();
+    // Nothing in a script ends the program; only an internal check could.
+    const auto& ended = con.ended();
+    return {status == 0 ? ExitRefused : status, "",
+            "korvalen: " + (ended && !ended->message.empty() ? ended->message : "ended early") + "\n"};
+  } catch (const KeysExhausted&) {
+  } catch (const StoppedEarly&) {
+  }
+
+  const Screen& screen = con.screen();
+  Reply r;
+  if (p->TAPE_WHICH_SCRN == 'e') {
+    // Every text row below the key line but the separator, in screen order.
+    for (int row = 2; row < Screen::Rows; ++row) {
+      std::string line = trim(screen.row_text(row));
+      if (line.empty() || line.find_first_not_of('=') == std::string::npos) continue;
+      r.out += line + "\n";
+    }
+    return r;
+  }
+  r.status = ExitRefused;
+  // The error line is two rows from TAPE_ERRROW, counted from 1.
+  for (int row = p->TAPE_ERRROW - 1; p->TAPE_ERRROW > 0 && row <= p->TAPE_ERRROW && row < Screen::Rows; ++row) {
+    std::string line = screen.row_text(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) r.err += line + "\n";
+  }
+  if (r.err.empty()) r.err = "korvalen: the plan was not taken\n";
+  return r;
+}
+
+const Combination* fixed_combination(char digit) {
+  const Combination* c = find_combination(static_cast<uint8_t>(digit));
+  // The one that leads to the maxima screens is the free pair of --split.
+  return c != nullptr && c->JMPF == Entry::TAPEQ000 ? c : nullptr;
+}
+
+// An argument as a message shows it: on one line, control codes escaped.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (unsigned char c : s) {
+    if (c == '\n') {
+      q += "\\n";
+    } else if (c == '\t') {
+      q += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      constexpr char hex[] = "0123456789abcdef";
+      q += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  return q + "'";
+}
+
+}  // namespace
+
+std::string version_text() { return "korvalen " KORVALEN_RELEASE; }
+std::string_view help_text() { return HELP; }
+
+std::optional<TypedTime> parse_time(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon < 1 || colon > 2 || text.size() != colon + 3)
+    return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != colon && (text[i] < '0' || text[i] > '9')) return std::nullopt;
+  return TypedTime{std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+Reply split_through_screens(const TypedTime& shorter, const TypedTime& longer, const TypedTime& run_time) {
+  return run_stages(
+      {{'j', "3"}, {'b', time_keys(shorter)}, {'c', time_keys(longer)}, {'d', time_keys(run_time)}});
+}
+
+Reply combination_through_screens(char digit, const TypedTime& run_time) {
+  return run_stages({{'j', "1"}, {'z', "2"}, {'a', std::string(1, digit)}, {'d', time_keys(run_time)}});
+}
+
+std::optional<Reply> answer_command_line(const std::vector<std::string>& args) {
+  if (args.empty()) return std::nullopt;
+  const std::string& option = args[0];
+  const std::vector<std::string> operands(args.begin() + 1, args.end());
+
+  // Operands are named as --help shows them.
+  auto check_count = [&](const std::vector<std::string_view>& names) -> std::optional<Reply> {
+    if (operands.size() < names.size()) {
+      std::string all, missing;
+      for (size_t i = 0; i < names.size(); ++i) {
+        (all += all.empty() ? "" : " ") += names[i];
+        if (i >= operands.size()) (missing += missing.empty() ? "" : " ") += names[i];
+      }
+      return usage(option + " needs " + all + "; missing " + missing);
+    }
+    if (operands.size() > names.size())
+      return usage("unexpected argument " + quoted(operands[names.size()]) + " after " + option);
+    return std::nullopt;
+  };
+  auto time_of = [&](size_t i, std::string_view name, TypedTime& t) -> std::optional<Reply> {
+    auto parsed = parse_time(operands[i]);
+    if (!parsed)
+      return usage("malformed time " + quoted(operands[i]) + " for " + std::string(name) +
+                   "; write H:MM or HH:MM");
+    t = *parsed;
+    return std::nullopt;
+  };
+
+  if (option == "-h" || option == "--help") {
+    if (auto bad = check_count({})) return bad;
+    return Reply{0, std::string(HELP), ""};
+  }
+  if (option == "-V" || option == "--version") {
+    if (auto bad = check_count({})) return bad;
+    return Reply{0, version_text() + "\n", ""};
+  }
+  if (option == "--split") {
+    if (auto bad = check_count({"SHORTER", "LONGER", "RUNTIME"})) return bad;
+    TypedTime shorter, longer, run_time;
+    if (auto bad = time_of(0, "SHORTER", shorter)) return bad;
+    if (auto bad = time_of(1, "LONGER", longer)) return bad;
+    if (auto bad = time_of(2, "RUNTIME", run_time)) return bad;
+    return split_through_screens(shorter, longer, run_time);
+  }
+  if (option == "--combination") {
+    if (auto bad = check_count({"N", "RUNTIME"})) return bad;
+    const std::string& n = operands[0];
+    if (n.size() != 1 || find_combination(static_cast<uint8_t>(n[0])) == nullptr)
+      return usage("no combination " + quoted(n) + "; N is one of 0-2, 4-9");
+    if (fixed_combination(n[0]) == nullptr)
+      return usage("combination " + n + " is other speeds; give both maxima with --split");
+    TypedTime run_time;
+    if (auto bad = time_of(1, "RUNTIME", run_time)) return bad;
+    return combination_through_screens(n[0], run_time);
+  }
+  if (option.size() > 1 && option[0] == '-') return usage("unknown option " + quoted(option));
+  return usage("unexpected argument " + quoted(option));
+}
+
+}  // namespace korvalen
