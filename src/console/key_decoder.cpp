@@ -419,9 +419,10 @@ void KeyDecoder::timeout() {
 bool KeyDecoder::pending() const { return !buf_.empty() || in_paste_ || skipping_; }
 
 uint16_t KeyDecoder::take_key() {
-  if (out_.empty()) return kUnknown;
-  const uint16_t k = out_.front();
-  out_.pop_front();
+  if (waiting_ == 0) return kUnknown;
+  const uint16_t k = out_[first_];
+  first_ = (first_ + 1) % kTypeAhead;
+  --waiting_;
   return k;
 }
 

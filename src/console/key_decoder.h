@@ -3,9 +3,9 @@
 // clock; the caller reports the end of the Esc delay with timeout().
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
@@ -69,19 +69,25 @@ class KeyDecoder {
 
   // A partial sequence is buffered; the caller waits at most the Esc delay.
   bool pending() const;
-  bool has_key() const { return !out_.empty(); }
+  bool has_key() const { return waiting_ > 0; }
   uint16_t take_key();
 
  private:
   void emit(uint16_t key) {
-    if (out_.size() == kTypeAhead) out_.pop_front();
-    out_.push_back(key);
+    if (waiting_ == kTypeAhead) {
+      first_ = (first_ + 1) % kTypeAhead;
+      --waiting_;
+    }
+    out_[(first_ + waiting_++) % kTypeAhead] = key;
   }
   // Acts on what buf_ amounts to; with final set nothing may stay waiting.
   void step(bool final);
   void add_to_paste(uint8_t byte);
 
-  std::deque<uint16_t> out_;
+  // The keys typed ahead, in a ring: no memory is taken or given back per key.
+  std::array<uint16_t, kTypeAhead> out_{};
+  std::size_t first_ = 0;
+  std::size_t waiting_ = 0;
   std::string buf_;                     // the sequence in progress
   bool skipping_ = false;               // dropping the rest of an overlong sequence
   bool in_paste_ = false;               // inside a bracketed paste, waiting for its end

@@ -67,8 +67,12 @@ class Repeats(unittest.TestCase):
                 s.expect(J)
                 s.send("3")
                 s.expect(B(other=True))
+                # A screen at a time: more than 15 keys at once would
+                # overflow the type-ahead on a slow run.
                 s.send(*time_keys("00:30"))
+                s.expect(C("00:30", other=True))
                 s.send(*time_keys("01:30"))
+                s.expect(D("3", "00:30", "01:30", other=True))
                 s.send(*time_keys("01:00"))
                 s.expect(E("3", "00:45", "00:15", "01:00", "00:30", "01:30", other=True))
 
