@@ -90,6 +90,7 @@
     if (!hasEnded) return;
     Module._korvalen_restart();
     wakeProgram();
+    screenEl.focus();
   }
 
   function modifiers(e) {
