@@ -10,13 +10,18 @@ as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Debian packages: the compiler for the page and the browser for the tests.
+# Debian packages: the compiler for the page, the browser for the tests, and
+# node with npm unless a node is there already (which may bring its own npm).
 missing=""
-for pkg in emscripten chromium nodejs npm; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $pkg"
+need() {  # need PACKAGE COMMAND
+  if ! command -v "$2" >/dev/null 2>&1 && ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $1"
   fi
-done
+}
+need emscripten emcc
+need chromium chromium
+need nodejs node
+need npm npm
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update
