@@ -95,23 +95,23 @@ function transfer() {
       requestAnimationFrame(() => { m.frame = performance.now(); window.__marks.push(m); });
     }).observe(document.getElementById('screen'), { childList: true, subtree: true, characterData: true, attributes: true });
   });
+  const marks = [];
   async function timed(key) {
     const before = await p.evaluate(() => window.__marks.length);
     await lib.press(p, key);
     await p.waitForFunction((n) => window.__marks.length > n, {}, before);
     await lib.settled(p);
+    marks.push(await p.evaluate((n) => window.__marks[n], before));
   }
   const untimed = async (keys) => {
     for (const k of keys) { await lib.press(p, k); await lib.settled(p); }
-    await p.evaluate(() => { window.__marks.length = 0; });
+    // The frame of the last untimed key may still be to come.
+    await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   };
-  const marks = [];
   await untimed(['1']);
   for (let i = 0; i < rounds; i++) { await timed('F1'); await timed('Escape'); }
-  marks.push(...await p.evaluate(() => window.__marks));
   await untimed(['2', '9']);
   for (let i = 0; i < rounds; i++) { await timed('1'); await timed('Backspace'); }
-  marks.push(...await p.evaluate(() => window.__marks));
   await browser.close();
 
   const toDom = marks.map((m) => m.dom - m.key);
