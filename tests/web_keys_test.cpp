@@ -84,9 +84,24 @@ const Press kPresses[] = {
     {"Enter", "Enter", m::Shift, keys::Enter},
     {"Backspace", "Backspace", m::Shift, keys::Backspace},
     {"Escape", "Escape", m::Shift, keys::Esc},
-    // Left to the browser.
+    // Ctrl with a letter is its control code, as from a terminal...
+    {"KeyA", "a", m::Ctrl, keys::CtrlA},
+    {"KeyS", "s", m::Ctrl, 0x1F13},
+    {"KeyZ", "z", m::Ctrl, 0x2C1A},
+    {"KeyH", "h", m::Ctrl, keys::Backspace},  // the same byte in a terminal
+    {"KeyM", "m", m::Ctrl, keys::Enter},
+    {"KeyA", "A", m::Ctrl, keys::CtrlA},  // Caps Lock
+    // ...but for the browser's own shortcuts.
     {"KeyC", "c", m::Ctrl, std::nullopt},
-    {"KeyA", "a", m::Ctrl, std::nullopt},
+    {"KeyV", "v", m::Ctrl, std::nullopt},
+    {"KeyF", "f", m::Ctrl, std::nullopt},
+    {"KeyR", "r", m::Ctrl, std::nullopt},
+    {"KeyW", "w", m::Ctrl, std::nullopt},
+    {"KeyI", "I", m::Ctrl | m::Shift, std::nullopt},
+    {"Digit1", "1", m::Ctrl, std::nullopt},
+    {"Equal", "=", m::Ctrl, std::nullopt},
+    {"KeyA", "a", m::Ctrl | m::Alt, std::nullopt},
+    {"KeyA", "a", m::Meta, std::nullopt},
     {"KeyR", "r", m::Meta, std::nullopt},
     {"F5", "F5", m::Ctrl, std::nullopt},
     {"F11", "F11", 0, std::nullopt},

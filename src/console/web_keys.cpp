@@ -35,6 +35,10 @@ constexpr Keypad kKeypad[] = {
     {"NumpadEqual", 'X'},   {"NumpadComma", 'l'},
 };
 
+// Ctrl with these letters keeps its meaning in the browser: copy, paste, cut,
+// find, reload, print, the address bar, and new, closed and quit windows.
+constexpr std::string_view kBrowserCtrlLetters = "cvxfrplwtnq";
+
 // One Unicode character, or 0 when `key` is not exactly one.
 char32_t single_char(std::string_view key) {
   if (key.empty()) return 0;
@@ -62,7 +66,15 @@ char find_keypad(std::string_view code) {
 
 std::optional<std::string> web_key_bytes(std::string_view code, std::string_view key, unsigned mods) {
   if ((mods & web_mod::AltGraph) != 0) mods &= ~(web_mod::Ctrl | web_mod::Alt);
-  // Copy, paste, find, zoom and reload stay the browser's.
+  if (mods == web_mod::Ctrl) {
+    // Ctrl with a letter is the letter's control code, as in a terminal, but
+    // for the browser's own clipboard, find, print, reload and window keys.
+    const char32_t c = single_char(key) | 0x20;
+    if (c >= 'a' && c <= 'z' && kBrowserCtrlLetters.find(static_cast<char>(c)) == std::string_view::npos)
+      return std::string(1, static_cast<char>(c & 0x1F));
+    return std::nullopt;
+  }
+  // Other Ctrl and Meta combinations (developer tools, zoom, ...) as well.
   if ((mods & (web_mod::Ctrl | web_mod::Meta)) != 0) return std::nullopt;
   bool shift = (mods & web_mod::Shift) != 0;
   const bool alt = (mods & web_mod::Alt) != 0;

@@ -21,8 +21,8 @@ constexpr unsigned AltGraph = 16;
 }  // namespace web_mod
 
 // The bytes a terminal would send for the key press, or nothing when the
-// press is the browser's own (modifier keys alone, Ctrl and Meta shortcuts,
-// dead keys, F11, F12).
+// press is the browser's own (modifier keys alone, the browser's Ctrl and
+// Meta shortcuts, dead keys, F11, F12).
 std::optional<std::string> web_key_bytes(std::string_view code, std::string_view key, unsigned mods);
 
 // The key code the program reads for the key press, or nothing as above.

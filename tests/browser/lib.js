@@ -52,8 +52,8 @@ async function settled(page) {
   await page.evaluate(() => window.korvalen.settled());
 }
 
-// Keys by the names puppeteer's keyboard knows, optionally after "Shift+" or
-// "Alt+", and the code the program must get for each: worked out here from
+// Keys by the names puppeteer's keyboard knows, optionally after "Shift+",
+// "Alt+" or "Control+", and the code the program must get for each: worked out here from
 // the keyboard's layout, apart from the program's own tables.
 const KEY_CODES = (() => {
   const t = {
@@ -61,6 +61,7 @@ const KEY_CODES = (() => {
     F1: 0x3B00, F2: 0x3C00, F3: 0x3D00, F6: 0x4000, F7: 0x4100, F10: 0x4400, PageUp: 0x4900, PageDown: 0x5100,
     ArrowUp: 0x4800, ArrowLeft: 0x4B00, Home: 0x4700, Space: 0x3920, NumpadEnter: 0xE00D,
     'Shift+F1': 0x0000, 'Alt+F7': 0x0000, 'Shift+Delete': 0x0000, 'Alt+x': 0x2D00, 'Alt+a': 0x1E00,
+    'Control+a': 0x1E01, 'Control+s': 0x1F13, 'Control+z': 0x2C1A,
   };
   '1234567890'.split('').forEach((d, i) => { t[d] = (0x02 + i) << 8 | d.charCodeAt(0); });
   // Keypad digits with NumLock on: their keypad scan codes.
@@ -87,7 +88,7 @@ async function press(page, name) {
   const mods = [];
   let key = name;
   for (;;) {
-    const m = /^(Shift|Alt)\+(.+)$/.exec(key);
+    const m = /^(Shift|Alt|Control)\+(.+)$/.exec(key);
     if (!m) break;
     mods.push(m[1]);
     key = m[2];

@@ -17,6 +17,7 @@ const SCRIPTS = {
   'refused keys on screen z': '1 5 a F6 PageUp Tab Backspace Shift+F1 Numpad2',
   'refused keys on screen a': '1 2 x Tab Enter F6 Delete Numpad9',
   'refused keys and letters on the time screens': '3 a F1 1 b Enter PageDown F3 Shift+Delete Home ArrowUp',
+  'control keys are refused and never typed': '3 Control+a 1 Control+s Tab Control+z 1 Control+a Enter',
   'refused keys on the results': '1 1 2 Tab 0 0 Enter x 5 Enter Tab F1 Delete F10 Alt+F7',
   'editing: backspace, delete, tab and back-tab': '3 1 2 Backspace 3 Backspace Backspace Delete 4 Tab 5 Tab Shift+Tab Delete 0 Enter',
   'editing: typing over and wrapping tabs': '1 2 9 1 9 Tab 2 3 Tab Tab 0 Shift+Tab Shift+Tab 1 Enter',
