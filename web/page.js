@@ -111,15 +111,15 @@
       // Tab stays on the screen, F1 opens no help, Backspace goes nowhere.
       e.preventDefault();
       e.stopPropagation();
+      takenKeys.add(e.code);
     }
   });
-  // Some browsers act on the key's release or its character event too.
-  for (const type of ['keypress', 'keyup']) {
-    document.addEventListener(type, (e) => {
-      if (!hasEnded && running && e.target !== document.getElementById('again') &&
-          ['Tab', 'F1', 'F7', 'Backspace', 'Escape'].includes(e.key)) e.preventDefault();
-    });
-  }
+  // Some browsers act on a key's release too (F10, Alt): a key the program
+  // took stays the program's until it is let go.
+  const takenKeys = new Set();
+  document.addEventListener('keyup', (e) => {
+    if (takenKeys.delete(e.code)) e.preventDefault();
+  });
   document.getElementById('again').addEventListener('click', restart);
   screenEl.addEventListener('pointerdown', () => screenEl.focus());
 
