@@ -47,7 +47,9 @@ function transfer() {
   const dir = path.dirname(page);
   const html = fs.readFileSync(page, 'utf8');
   const files = [path.basename(page)];
-  for (const m of html.matchAll(/(?:src|href)="([^"]+)"/g)) files.push(m[1]);
+  for (const m of html.matchAll(/(?:src|href)="([^"]+)"/g)) {
+    if (!m[1].startsWith('data:')) files.push(m[1]);
+  }
   let raw = 0, gz = 0, br = 0;
   const rows = [];
   for (const f of files) {
