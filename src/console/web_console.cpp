@@ -54,7 +54,7 @@ EM_ASYNC_JS(void, page_wait, (int ms), {
 
 extern "C" {
 
-// A key press on the page. Returns 1 when the program takes it (the page then
+// A key press on the page, from the keyboard or the on-screen keys. Returns 1 when the program takes it (the page then
 // stops the browser's own action), 0 when it is the browser's.
 EMSCRIPTEN_KEEPALIVE int korvalen_key(const char* code, const char* key, int mods) {
   if (g_input.ended) return 0;
@@ -62,11 +62,6 @@ EMSCRIPTEN_KEEPALIVE int korvalen_key(const char* code, const char* key, int mod
   if (!k) return 0;
   g_input.keys.push_back(*k);
   return 1;
-}
-
-// A key code straight from the page's own keys under the screen.
-EMSCRIPTEN_KEEPALIVE void korvalen_push(int key) {
-  if (!g_input.ended) g_input.keys.push_back(static_cast<uint16_t>(key));
 }
 
 EMSCRIPTEN_KEEPALIVE void korvalen_restart() {
