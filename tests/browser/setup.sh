@@ -43,8 +43,6 @@ fi
 
 src=$1
 build=$2
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel
-fi
+emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DKORVALEN_WEB_TESTS=ON >/dev/null
 cmake --build "$build"
-test -f "$build/web/index.html"
+test -f "$build/web/index.html" && test -f "$build/web-fatal/korvalen.js"
