@@ -12,6 +12,11 @@ const SCRIPTS = {
   'computer picks': '1 1 1 3 0 Enter F7 1 Tab 5 9 Enter F2',
   'other device: both maxima, run time, results': '3 2 Tab 0 0 Enter 4 Tab 0 0 Enter 3 Tab 1 0 Enter F7 F7 F7',
   'combination 3 leads to the maxima screens': '1 2 3 1 Tab 3 0 Enter F6 0 1 Tab 3 0 Enter',
+  'previous screen from every screen': '1 2 3 1 Tab 0 0 Enter 3 Tab 0 0 Enter 2 Tab 0 0 Enter F7 F7 F7 F7 F7 F7 F7 F7',
+  'change speeds from every screen that offers it':
+    '1 2 3 F6 3 1 Tab 0 0 Enter F6 3 1 Tab 0 0 Enter 3 Tab 0 0 Enter F6 3 1 Tab 0 0 Enter 3 Tab 0 0 Enter 2 Tab 0 0 Enter F6 1',
+  'start over from every screen':
+    '1 F2 1 2 F2 1 2 3 F2 3 F2 3 1 Tab 0 0 Enter F2 3 3 1 Tab 0 0 Enter F2 3 3 1 Tab 0 0 Enter 3 Tab 0 0 Enter F2 1 F1 F2 1 2 F1 PageDown F2',
   'every combination digit': '1 2 0 F7 1 F7 2 F7 4 F7 5 F7 6 F7 7 F7 8 F7 9 F6',
   'refused keys on screen j': 'x Numpad1 F1 2 Tab Enter Space Shift+A F7 Alt+x 3',
   'refused keys on screen z': '1 5 a F6 PageUp Tab Backspace Shift+F1 Numpad2',
