@@ -46,6 +46,7 @@ const Press kPresses[] = {
     {"Numpad1", "1", 0, 0x4F31},
     {"NumpadDecimal", ".", 0, 0x532E},
     {"NumpadEnter", "Enter", 0, 0xE00D},
+    {"Numpad3", "3", m::Shift, keys::Keypad3},  // Shift with NumLock off types the digit
     // With NumLock off the keypad keys are the keys they name.
     {"Numpad3", "PageDown", 0, keys::PgDn},
     {"Numpad9", "PageUp", 0, keys::PgUp},

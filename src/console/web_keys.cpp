@@ -88,6 +88,7 @@ std::optional<std::string> web_key_bytes(std::string_view code, std::string_view
     // The keypad in application mode whenever it types a character (NumLock
     // on); with NumLock off its keys name themselves (PageDown, ...).
     bytes = std::string("\x1bO") + find_keypad(code);
+    shift = false;  // it typed the character with or without Shift
   } else if (const Named* n = find_named(key)) {
     bytes = n->bytes;
   } else if (single_char(key) != 0) {

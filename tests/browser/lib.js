@@ -62,6 +62,8 @@ const KEY_CODES = (() => {
     ArrowUp: 0x4800, ArrowLeft: 0x4B00, Home: 0x4700, Space: 0x3920, NumpadEnter: 0xE00D,
     'Shift+F1': 0x0000, 'Alt+F7': 0x0000, 'Shift+Delete': 0x0000, 'Alt+x': 0x2D00, 'Alt+a': 0x1E00,
     'Control+a': 0x1E01, 'Control+s': 0x1F13, 'Control+z': 0x2C1A,
+    // puppeteer's keypad has NumLock off; with Shift it types the digit.
+    'Shift+Numpad2': 0x5032, 'Shift+Numpad1': 0x4F31,
   };
   '1234567890'.split('').forEach((d, i) => { t[d] = (0x02 + i) << 8 | d.charCodeAt(0); });
   // Keypad digits with NumLock on: their keypad scan codes.

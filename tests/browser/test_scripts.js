@@ -34,6 +34,7 @@ const SCRIPTS = {
   'the pause with keys typed during it': '~x,1 ~5,5,2 ~x,x,x ~Tab,9 F7 ~z,3',
   'the pause on the time screens': '1 2 9 ~a,2,Tab,4,5 ~F1,Tab ~x,Enter ~b,Backspace,Shift+Tab,3,Enter',
   'keypad and other keys in fields': '1 Numpad2 Numpad7 Numpad1 Tab Numpad3 Numpad0 NumpadEnter',
+  'keypad digits typed with Shift': 'Shift+Numpad1 1 Shift+Numpad2 Shift+Numpad1',
   'exit from screen j': 'Escape',
   'exit from the help pages stays in the program': '1 F1 Escape Escape',
   'exit from a time screen': '3 1 Escape',
