@@ -64,3 +64,34 @@ TEST(Cp437, InverseOfOtherCodePoints) {
 
 }  // namespace
 }  // namespace korvalen
+
+namespace korvalen {
+namespace {
+
+// Every byte comes out as its glyph's UTF-8: one, two and three-byte forms,
+// NUL as a blank, and decoding the text gives one code point per byte.
+TEST(Cp437, Utf8TextOfEveryByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string text = cp437_to_utf8(all);
+  std::size_t i = 0;
+  for (int b = 0; b < 256; ++b) {
+    ASSERT_LT(i, text.size()) << "byte " << b;
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    char32_t cp = len == 1 ? lead : lead & (len == 2 ? 0x1F : 0x0F);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cont = static_cast<uint8_t>(text[i + k]);
+      EXPECT_EQ(cont & 0xC0, 0x80) << "byte " << b;
+      cp = cp << 6 | (cont & 0x3F);
+    }
+    EXPECT_EQ(cp, cp437_glyph(static_cast<uint8_t>(b))) << "byte " << b;
+    i += len;
+  }
+  EXPECT_EQ(i, text.size());
+  EXPECT_EQ(cp437_to_utf8(std::string("a\0b", 3)), "a b");
+  EXPECT_EQ(cp437_to_utf8("\xC9\xCD\xBB"), "╔═╗");
+}
+
+}  // namespace
+}  // namespace korvalen

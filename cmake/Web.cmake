@@ -1,0 +1,65 @@
+# The web page: the core without the terminal console, compiled to
+# WebAssembly, with the page's own files from web/. Included instead of the
+# terminal build when configured with emcmake.
+
+# Debian's emscripten runs its JavaScript optimiser under the system node,
+# which finds the optimiser's modules only through NODE_PATH; set it for every
+# link so that a plain `cmake --build` works.
+set(KORVALEN_NODE_PATH /usr/share/nodejs CACHE PATH "Where the system node finds emscripten's modules")
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${KORVALEN_NODE_PATH})
+
+# Built for size whatever the build type: the page is downloaded, and debug
+# information would go into the page's script.
+foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+  set(CMAKE_CXX_FLAGS_${config} "")
+  set(CMAKE_EXE_LINKER_FLAGS_${config} "")
+endforeach()
+
+file(GLOB_RECURSE KORVALEN_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER KORVALEN_WEB_SOURCES EXCLUDE REGEX "/src/(frame/main|frame/web_main|console/terminal_console)\\.cpp$")
+
+# The program ends by unwinding (Terminated), so exceptions stay on.
+set(KORVALEN_WEB_FLAGS -fexceptions)
+add_library(korvalen_core STATIC ${KORVALEN_WEB_SOURCES})
+target_include_directories(korvalen_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(korvalen_core PUBLIC ${KORVALEN_WEB_FLAGS} -Oz)
+
+# A page: the program with the given entry point, and the page's own files
+# beside its script, in dir.
+function(korvalen_page target entry dir)
+  add_executable(${target} ${entry})
+  target_link_libraries(${target} PRIVATE korvalen_core)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME korvalen SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${dir})
+  target_link_options(${target} PRIVATE
+    ${KORVALEN_WEB_FLAGS} -Oz
+    # The key read and the error-line pause wait by handing control back to
+    # the browser and resuming where they were.
+    -sASYNCIFY
+    -sENVIRONMENT=web
+    # One script with the module inside, so the page also works from a file.
+    -sSINGLE_FILE=1
+    -sINCOMING_MODULE_JS_API=[korvalenPage,print,printErr]
+    -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
+    -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,lengthBytesUTF8]
+    -sINITIAL_MEMORY=1MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=256KB -sASYNCIFY_STACK_SIZE=65536
+    -sFILESYSTEM=0)
+
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css
+       ${CMAKE_SOURCE_DIR}/web/*.js)
+  set(outputs)
+  foreach(f ${files})
+    get_filename_component(name ${f} NAME)
+    add_custom_command(OUTPUT ${dir}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${f} ${dir}/${name}
+                       DEPENDS ${f} VERBATIM)
+    list(APPEND outputs ${dir}/${name})
+  endforeach()
+  add_custom_target(${target}_files ALL DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_files)
+endfunction()
+
+korvalen_page(korvalen_web ${CMAKE_SOURCE_DIR}/src/frame/web_main.cpp ${CMAKE_BINARY_DIR}/web)
+
+option(KORVALEN_WEB_TESTS "Also build the pages the browser tests need beside the real one" OFF)
+if(KORVALEN_WEB_TESTS)
+  korvalen_page(korvalen_web_fatal ${CMAKE_SOURCE_DIR}/tests/browser/fatal_main.cpp ${CMAKE_BINARY_DIR}/web-fatal)
+endif()

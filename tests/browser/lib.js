@@ -1,0 +1,147 @@
+// Shared by the browser tests: headless Chromium from the system, the built
+// page opened from its file, and key presses sent as real keyboard events.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const CHROMIUM = process.env.KORVALEN_CHROMIUM || '/usr/bin/chromium';
+
+// The page to test: the first argument, or the default build's copy.
+function pagePath() {
+  const p = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web-build', 'web', 'index.html');
+  if (!fs.existsSync(p)) throw new Error('no page at ' + p + '; build it first');
+  return path.resolve(p);
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalen-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
+  // Chromium refuses to run as root inside its sandbox.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A fresh page with the program's first screen drawn. Errors on the page fail
+// the test.
+async function openPage(browser, opts = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: opts.width || 1000, height: opts.height || 700 });
+  page.consoleErrors = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
+  page.on('pageerror', (e) => { throw e; });
+  await page.goto('file://' + pagePath());
+  await page.evaluate(() => window.korvalen.ready);
+  return page;
+}
+
+async function screen(page) {
+  return page.evaluate(() => ({ rows: window.korvalen.rows(), cursor: window.korvalen.cursor(),
+    ended: window.korvalen.ended() }));
+}
+
+async function settled(page) {
+  await page.evaluate(() => window.korvalen.settled());
+}
+
+// Keys by the names puppeteer's keyboard knows, optionally after "Shift+",
+// "Alt+" or "Control+", and the code the program must get for each: worked out here from
+// the keyboard's layout, apart from the program's own tables.
+const KEY_CODES = (() => {
+  const t = {
+    Escape: 0x011B, Enter: 0x1C0D, Backspace: 0x0E08, Tab: 0x0F09, 'Shift+Tab': 0x0F00, Delete: 0x5300,
+    F1: 0x3B00, F2: 0x3C00, F3: 0x3D00, F6: 0x4000, F7: 0x4100, F10: 0x4400, PageUp: 0x4900, PageDown: 0x5100,
+    ArrowUp: 0x4800, ArrowLeft: 0x4B00, Home: 0x4700, Space: 0x3920, NumpadEnter: 0xE00D,
+    'Shift+F1': 0x0000, 'Alt+F7': 0x0000, 'Shift+Delete': 0x0000, 'Alt+x': 0x2D00, 'Alt+a': 0x1E00,
+    'Control+a': 0x1E01, 'Control+s': 0x1F13, 'Control+z': 0x2C1A,
+    // puppeteer's keypad has NumLock off; with Shift it types the digit.
+    'Shift+Numpad2': 0x5032, 'Shift+Numpad1': 0x4F31,
+  };
+  '1234567890'.split('').forEach((d, i) => { t[d] = (0x02 + i) << 8 | d.charCodeAt(0); });
+  // Keypad digits with NumLock on: their keypad scan codes.
+  const pad = { 7: 0x47, 8: 0x48, 9: 0x49, 4: 0x4B, 5: 0x4C, 6: 0x4D, 1: 0x4F, 2: 0x50, 3: 0x51, 0: 0x52 };
+  for (const d in pad) t['Numpad' + d] = pad[d] << 8 | String(d).charCodeAt(0);
+  const rows = [['qwertyuiop', 0x10], ['asdfghjkl', 0x1E], ['zxcvbnm', 0x2C]];
+  for (const [letters, first] of rows) {
+    letters.split('').forEach((c, i) => {
+      t[c] = (first + i) << 8 | c.charCodeAt(0);
+      t['Shift+' + c.toUpperCase()] = (first + i) << 8 | c.toUpperCase().charCodeAt(0);
+    });
+  }
+  t['.'] = 0x342E;
+  t['/'] = 0x352F;
+  return t;
+})();
+
+function keyCode(name) {
+  if (!(name in KEY_CODES)) throw new Error('no code for key ' + name);
+  return KEY_CODES[name];
+}
+
+async function press(page, name) {
+  const mods = [];
+  let key = name;
+  for (;;) {
+    const m = /^(Shift|Alt|Control)\+(.+)$/.exec(key);
+    if (!m) break;
+    mods.push(m[1]);
+    key = m[2];
+  }
+  const pad = /^Numpad(\d)$/.exec(key);
+  if (pad && mods.length === 0) {
+    // puppeteer's keyboard sends the keypad with NumLock off; typed with it on,
+    // a keypad digit is a digit.
+    const cdp = page.korvalenCdp || (page.korvalenCdp = await page.createCDPSession());
+    const ev = { code: key, key: pad[1], windowsVirtualKeyCode: 96 + Number(pad[1]), location: 3 };
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', text: pad[1], ...ev });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...ev });
+    return;
+  }
+  for (const m of mods) await page.keyboard.down(m);
+  await page.keyboard.press(key === 'Space' ? ' ' : key);
+  for (const m of mods.reverse()) await page.keyboard.up(m);
+}
+
+// The screens a script leads to on the in-memory console (see
+// script_screens.cpp). A step is a key name or names joined by ",".
+function nativeScreens(helper, steps) {
+  const { execFileSync } = require('child_process');
+  const args = steps.map((s) => s.replace(/^~/, '').split(',').map((k) => keyCode(k).toString(16)).join(','));
+  return JSON.parse(execFileSync(helper, args, { encoding: 'utf8' }));
+}
+
+function diff(want, got) {
+  const lines = [];
+  for (let r = 0; r < 25; r++) {
+    if (want.rows[r] !== got.rows[r]) lines.push(`row ${r + 1}\n  want |${want.rows[r]}|\n  got  |${got.rows[r]}|`);
+  }
+  if (want.cursor.row !== got.cursor.row || want.cursor.col !== got.cursor.col)
+    lines.push(`cursor want ${JSON.stringify(want.cursor)} got ${JSON.stringify(got.cursor)}`);
+  if (want.ended !== got.ended) lines.push(`ended want ${want.ended} got ${got.ended}`);
+  return lines.join('\n');
+}
+
+// Runs a test body with a browser, reporting failures with a non-zero status.
+function run(body) {
+  (async () => {
+    const browser = await launch();
+    try {
+      await body(browser);
+    } finally {
+      await browser.close();
+    }
+  })().then(() => console.log('ok'), (e) => {
+    console.error(e && e.stack ? e.stack : e);
+    process.exit(1);
+  });
+}
+
+module.exports = { launch, openPage, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run };
