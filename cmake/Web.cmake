@@ -23,6 +23,7 @@ set(KORVALEN_WEB_FLAGS -fexceptions)
 add_library(korvalen_core STATIC ${KORVALEN_WEB_SOURCES})
 target_include_directories(korvalen_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(korvalen_core PUBLIC ${KORVALEN_WEB_FLAGS} -Oz)
+target_compile_definitions(korvalen_core PUBLIC KORVALEN_RELEASE="${PROJECT_VERSION}")
 
 # A page: the program with the given entry point, and the page's own files
 # beside its script, in dir.
