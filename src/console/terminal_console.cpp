@@ -105,6 +105,10 @@ TerminalCaps caps_of_terminal() {
   c.cub1 = cap("cub1");
   c.cud1 = cap("cud1");
   c.cuu1 = cap("cuu1");
+  c.il = cap("il");
+  c.il1 = cap("il1");
+  c.dl = cap("dl");
+  c.dl1 = cap("dl1");
   c.smcup = cap("smcup");
   c.rmcup = cap("rmcup");
   c.smkx = cap("smkx");
@@ -114,7 +118,7 @@ TerminalCaps caps_of_terminal() {
   c.xenl = flag("xenl");
   // Padding ("$<5>") is for real hardware at low speeds; a string that asks
   // for it is not used for motion.
-  for (std::string* s : {&c.cuf1, &c.cub1, &c.cud1, &c.cuu1})
+  for (std::string* s : {&c.cuf1, &c.cub1, &c.cud1, &c.cuu1, &c.il1, &c.dl1, &c.il, &c.dl})
     if (s->find("$<") != std::string::npos) s->clear();
   return c;
 }
