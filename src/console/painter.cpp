@@ -64,16 +64,54 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
   }
 }
 
+int Painter::memo_slot(const std::string& cap) const {
+  const std::string* const one[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud,
+                                    &caps_.cuu, &caps_.ech, &caps_.il,  &caps_.dl};
+  static_assert(sizeof one / sizeof one[0] == MemoCaps);
+  for (int i = 0; i < MemoCaps; ++i)
+    if (one[i] == &cap) return i;
+  return -1;
+}
+
+// tparm parses its format on every call; the same few motions are asked for
+// over and over, so each is worked out once.
 std::string Painter::param(const std::string& cap, int a) const {
   if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), a);
-  return s != nullptr ? std::string(s) : std::string();
+  const int slot = memo_slot(cap);
+  if (slot >= 0 && a >= 0 && a < MemoArgs) {
+    Memo& m = memo1_[slot];
+    if (m.text.empty()) {
+      m.text.resize(MemoArgs);
+      m.have.resize(MemoArgs);
+    }
+    if (!m.have[a]) {
+      const char* t = tiparm(cap.c_str(), a);
+      m.text[a] = t != nullptr ? t : "";
+      m.have[a] = true;
+    }
+    return m.text[a];
+  }
+  const char* t = tiparm(cap.c_str(), a);
+  return t != nullptr ? std::string(t) : std::string();
 }
 
 std::string Painter::param(const std::string& cap, int a, int b) const {
   if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), a, b);
-  return s != nullptr ? std::string(s) : std::string();
+  if (&cap == &caps_.cup && a >= 0 && a < Screen::Rows && b >= 0 && b < Screen::Cols) {
+    const int i = a * Screen::Cols + b;
+    if (cup_memo_.text.empty()) {
+      cup_memo_.text.resize(Screen::Rows * Screen::Cols);
+      cup_memo_.have.resize(Screen::Rows * Screen::Cols);
+    }
+    if (!cup_memo_.have[i]) {
+      const char* t = tiparm(cap.c_str(), a, b);
+      cup_memo_.text[i] = t != nullptr ? t : "";
+      cup_memo_.have[i] = true;
+    }
+    return cup_memo_.text[i];
+  }
+  const char* t = tiparm(cap.c_str(), a, b);
+  return t != nullptr ? std::string(t) : std::string();
 }
 
 void Painter::set_size(int rows, int cols) {
@@ -188,7 +226,7 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
       const uint8_t b = want[k];
       int n = 1;
       while (k + n <= j && want[k + n] == b) ++n;
-      if (n > 1 && b == Blank && !caps_.ech.empty()) {
+      if (n > 4 && b == Blank && !caps_.ech.empty()) {
         std::string erase = param(caps_.ech, n);
         std::string on = k + n <= j ? horizontal(k, k + n, t, nullptr) : std::string();
         if (!erase.empty() && erase.size() + on.size() < static_cast<size_t>(n)) {
@@ -200,7 +238,7 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
           continue;
         }
       }
-      if (n > 1 && b > Blank && b < 0x7F && !caps_.rep.empty()) {
+      if (n > 4 && b > Blank && b < 0x7F && !caps_.rep.empty()) {
         std::string r = param(caps_.rep, b, n);
         if (!r.empty() && r.size() < static_cast<size_t>(n)) {
           put(p, o, b, n);
@@ -290,11 +328,13 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
   // away and that would otherwise be written again; the distance with the
   // most of them wins (skip: the distance tried already).
   Shift best;
+  std::array<bool, Screen::Rows> want_blank{};
+  for (int t = 0; t < view; ++t) want_blank[t] = blank(want[t]);
   for (int k = 1 - view; k < view; ++k) {
     if (k == 0 || k == skip) continue;
     Shift sh{-1, -1, k, 0};
     for (int t = std::max(0, k); t < std::min(view, view + k); ++t) {
-      if (want[t] == shown_[t - k] && !blank(want[t]) && want[t] != shown_[t]) {
+      if (!want_blank[t] && want[t] == shown_[t - k] && want[t] != shown_[t]) {
         if (sh.first < 0) sh.first = t;
         sh.last = t;
         ++sh.useful;
@@ -304,7 +344,7 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
     if (k < 0) {
       // Moving up, the stretch may start higher where blank rows would come
       // up onto rows that are to be blank: those then need no erasing.
-      while (sh.first > 0 && blank(want[sh.first - 1]) && blank(shown_[sh.first - 1 - k])) --sh.first;
+      while (sh.first > 0 && want_blank[sh.first - 1] && blank(shown_[sh.first - 1 - k])) --sh.first;
     }
     if (sh.useful > best.useful) best = sh;
   }

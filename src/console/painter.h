@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -109,8 +110,20 @@ class Painter {
     return utf8_ || (b >= 0x20 && b < 0x7F) ? b : '?';
   }
 
+  // Parametrised strings worked out already: one table for each capability
+  // with one parameter, one for cursor addressing.
+  struct Memo {
+    std::vector<std::string> text;
+    std::vector<bool> have;
+  };
+  static constexpr int MemoCaps = 9;
+  static constexpr int MemoArgs = 128;
+  int memo_slot(const std::string& cap) const;
+
   TerminalCaps caps_;
   bool utf8_;
+  mutable std::array<Memo, MemoCaps> memo1_;
+  mutable Memo cup_memo_;
   std::array<std::string, 256> glyphs_;
   int rows_ = 0;
   int cols_ = 0;
