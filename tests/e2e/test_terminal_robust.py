@@ -89,6 +89,40 @@ class JobControl(unittest.TestCase):
                     s.wait_text("status=0")
 
 
+    def test_in_the_background_it_leaves_the_terminal_to_the_shell(self):
+        # Continued in the background (bg), or started there (&): nothing is
+        # drawn and the modes are the shell's until fg brings it to the front.
+        for how in ("bg", "&"):
+            with self.subTest(how=how):
+                with ShellPane("xterm-256color") as s:
+                    s.type_line('saved="$(stty -g)"')
+                    if how == "bg":
+                        rows, cursor = on_screen_b(s)
+                        s.send_hex(b"\x1a")
+                        s.wait_prompt_after("Stopped")
+                        s.type_line("bg")
+                    else:
+                        s.type_line(s.RUN + " &")
+                    time.sleep(0.5)
+                    s.type_line('[ "$(stty -g)" = "$saved" ] && echo modes-same')
+                    s.wait_text("modes-same")
+                    self.assertNotIn(MARK_J, "\n".join(s.rows()))
+                    self.assertNotIn(MARK_B, "\n".join(s.rows()))
+                    self.assertEqual(s.flag("alternate_on"), "0")
+                    s.type_line("fg")
+                    if how == "bg":
+                        s.wait_screen(rows, cursor, what="the screen after fg")
+                    else:
+                        s.wait_text(MARK_J)
+                        s.wait_cursor(11, 65)
+                    self.assertEqual(s.flag("alternate_on"), "1")
+                    s.send_hex(b"\x1b")
+                    s.wait_for(lambda now: MARK_J not in "\n".join(now) and MARK_B not in "\n".join(now),
+                               what="the shell after Esc")
+                    s.type_line("echo status=$?")
+                    s.wait_text("status=0")
+
+
 class StalledOutput(unittest.TestCase):
     def test_end_signals_end_it_while_the_terminal_reads_nothing(self):
         # Help pages back and forth fill the terminal's buffer while nothing
