@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "console/cp437.h"
@@ -75,41 +76,32 @@ int Painter::memo_slot(const std::string& cap) const {
 
 // tparm parses its format on every call; the same few motions are asked for
 // over and over, so each is worked out once.
+std::string Painter::memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b,
+                              bool two) const {
+  if (m.empty()) m.resize(size);
+  Short& e = m[i];
+  if (e.len == Short::Unknown) {
+    const char* t = two ? tiparm(cap.c_str(), a, b) : tiparm(cap.c_str(), a);
+    const size_t n = t != nullptr ? std::strlen(t) : 0;
+    if (n > sizeof e.text) return std::string(t, n);  // too long to keep
+    std::memcpy(e.text, t, n);
+    e.len = static_cast<uint8_t>(n);
+  }
+  return std::string(e.text, e.len);
+}
+
 std::string Painter::param(const std::string& cap, int a) const {
   if (cap.empty()) return {};
   const int slot = memo_slot(cap);
-  if (slot >= 0 && a >= 0 && a < MemoArgs) {
-    Memo& m = memo1_[slot];
-    if (m.text.empty()) {
-      m.text.resize(MemoArgs);
-      m.have.resize(MemoArgs);
-    }
-    if (!m.have[a]) {
-      const char* t = tiparm(cap.c_str(), a);
-      m.text[a] = t != nullptr ? t : "";
-      m.have[a] = true;
-    }
-    return m.text[a];
-  }
+  if (slot >= 0 && a >= 0 && a < MemoArgs) return memoised(memo1_[slot], a, MemoArgs, cap, a, 0, false);
   const char* t = tiparm(cap.c_str(), a);
   return t != nullptr ? std::string(t) : std::string();
 }
 
 std::string Painter::param(const std::string& cap, int a, int b) const {
   if (cap.empty()) return {};
-  if (&cap == &caps_.cup && a >= 0 && a < Screen::Rows && b >= 0 && b < Screen::Cols) {
-    const int i = a * Screen::Cols + b;
-    if (cup_memo_.text.empty()) {
-      cup_memo_.text.resize(Screen::Rows * Screen::Cols);
-      cup_memo_.have.resize(Screen::Rows * Screen::Cols);
-    }
-    if (!cup_memo_.have[i]) {
-      const char* t = tiparm(cap.c_str(), a, b);
-      cup_memo_.text[i] = t != nullptr ? t : "";
-      cup_memo_.have[i] = true;
-    }
-    return cup_memo_.text[i];
-  }
+  if (&cap == &caps_.cup && a >= 0 && a < Screen::Rows && b >= 0 && b < Screen::Cols)
+    return memoised(cup_memo_[a], b, Screen::Cols, cap, a, b, true);
   const char* t = tiparm(cap.c_str(), a, b);
   return t != nullptr ? std::string(t) : std::string();
 }
@@ -146,7 +138,7 @@ std::string Painter::vertical(int from, int to) const {
   return best;
 }
 
-std::string Painter::horizontal(int from, int to, int, const Row* now) const {
+std::string Painter::horizontal(int from, int to, const Row* now) const {
   if (from == to) return {};
   std::string best = param(caps_.hpa, to);
   auto offer = [&best](std::string cand) {
@@ -187,7 +179,7 @@ std::string Painter::move(const Pen& p, int row, int col, const Row* now) const 
   if (p.state == Col::Known && p.row == row && p.col == col) return {};
   std::string v = vertical(p.row, row);
   if (p.row != row && v.empty()) return best;
-  std::string h = horizontal(from, col, row, now);
+  std::string h = horizontal(from, col, now);
   if (from != col && h.empty()) return best;
   std::string cand = (p.state == Col::Pending ? "\r" + v : v) + h;
   keep_shorter(best, std::move(cand));
@@ -228,7 +220,7 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
       while (k + n <= j && want[k + n] == b) ++n;
       if (n > 4 && b == Blank && !caps_.ech.empty()) {
         std::string erase = param(caps_.ech, n);
-        std::string on = k + n <= j ? horizontal(k, k + n, t, nullptr) : std::string();
+        std::string on = k + n <= j ? horizontal(k, k + n, nullptr) : std::string();
         if (!erase.empty() && erase.size() + on.size() < static_cast<size_t>(n)) {
           o += erase;
           o += on;
