@@ -6,7 +6,10 @@ given up on every way out.
 """
 
 import os
+import re
+import shutil
 import signal
+import tempfile
 import subprocess
 import sys
 import time
@@ -259,6 +262,40 @@ class BracketedPaste(unittest.TestCase):
                         out = bytes(p.output)
                         self.assertGreater(out.rfind(PASTE_OFF), out.rfind(PASTE_ON))
                         self.assertEqual(p.modes(), p.initial_modes)
+
+
+class OneWritePerUpdate(unittest.TestCase):
+    def test_each_key_answer_goes_out_in_one_write(self):
+        # Counted with strace: the writes between one read of a key and the
+        # next. A refused key is two updates (the error line blanked, then
+        # after the pause its message); every other answer here is one: a
+        # whole screen, a digit's echo, a Tab.
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        keys = [(b"x", 2), (b"1", 1), (b"\x1bOP", 1), (b"\x1b[6~", 1), (b"\x1b", 1), (b"2", 1),
+                (b"9", 1), (b"2", 1), (b"\t", 1), (b"4", 1), (b"5", 1), (b"\r", 1)]
+        with tempfile.NamedTemporaryFile(suffix=".strace") as log:
+            with Pty([strace, "-o", log.name, "-e", "trace=read,write", harness.BINARY]) as p:
+                p.expect(FIRST)
+                p.settle(0.2)
+                for key, _ in keys:
+                    p.write(key)
+                    p.settle(0.25)
+                p.write(b"\x1b")
+                self.assertEqual(p.wait_exit(timeout=5), 0)
+            with open(log.name) as f:
+                calls = re.findall(r"^(read|write)\((\d+),", f.read(), re.M)
+        # Writes to the terminal (not standard error) before the first read of
+        # a key and after each.
+        groups = [0]
+        for name, fd in calls:
+            if name == "read" and fd == "0":
+                groups.append(0)
+            elif name == "write" and fd != "2":
+                groups[-1] += 1
+        # The first screen; each key's answer; the way out after Esc.
+        self.assertEqual(groups, [1] + [n for _, n in keys] + [1])
 
 
 if __name__ == "__main__":
