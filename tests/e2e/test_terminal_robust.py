@@ -276,7 +276,9 @@ class OneWritePerUpdate(unittest.TestCase):
         keys = [(b"x", 2), (b"1", 1), (b"\x1bOP", 1), (b"\x1b[6~", 1), (b"\x1b", 1), (b"2", 1),
                 (b"9", 1), (b"2", 1), (b"\t", 1), (b"4", 1), (b"5", 1), (b"\r", 1)]
         with tempfile.NamedTemporaryFile(suffix=".strace") as log:
-            with Pty([strace, "-o", log.name, "-e", "trace=read,write", harness.BINARY]) as p:
+            # A sanitized build's leak check cannot run under a tracer.
+            with Pty([strace, "-o", log.name, "-e", "trace=read,write", harness.BINARY],
+                     env={"ASAN_OPTIONS": "detect_leaks=0"}) as p:
                 p.expect(FIRST)
                 p.settle(0.2)
                 for key, _ in keys:
