@@ -277,7 +277,7 @@ class OneWritePerUpdate(unittest.TestCase):
                 (b"9", 1), (b"2", 1), (b"\t", 1), (b"4", 1), (b"5", 1), (b"\r", 1)]
         with tempfile.NamedTemporaryFile(suffix=".strace") as log:
             # A sanitized build's leak check cannot run under a tracer.
-            with Pty([strace, "-o", log.name, "-e", "trace=read,write", harness.BINARY],
+            with Pty([strace, "-o", log.name, "-s", "64", "-e", "trace=read,write", harness.BINARY],
                      env={"ASAN_OPTIONS": "detect_leaks=0"}) as p:
                 p.expect(FIRST)
                 p.settle(0.2)
@@ -287,14 +287,17 @@ class OneWritePerUpdate(unittest.TestCase):
                 p.write(b"\x1b")
                 self.assertEqual(p.wait_exit(timeout=5), 0)
             with open(log.name) as f:
-                calls = re.findall(r"^(read|write)\((\d+),", f.read(), re.M)
-        # Writes to the terminal (not standard error) before the first read of
-        # a key and after each.
+                calls = re.findall(r"^(read|write)\((\d+), \"([^\"]*)", f.read(), re.M)
+        # The terminal's descriptor is the one the first screen went to (it
+        # starts by asking for bracketed paste); its writes are counted before
+        # the first read of a key and after each.
+        tty = next((fd for name, fd, text in calls if name == "write" and "2004h" in text), None)
+        self.assertIsNotNone(tty, "no write asked for bracketed paste")
         groups = [0]
-        for name, fd in calls:
+        for name, fd, _ in calls:
             if name == "read" and fd == "0":
                 groups.append(0)
-            elif name == "write" and fd != "2":
+            elif name == "write" and fd == tty:
                 groups[-1] += 1
         # The first screen; each key's answer; the way out after Esc.
         self.assertEqual(groups, [1] + [n for _, n in keys] + [1])
