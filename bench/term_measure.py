@@ -1,32 +1,43 @@
 #!/usr/bin/env python3
 """What korvalen costs on a real terminal, next to a bare ncurses program.
 
-    python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--cpu C]
-                                  [--korvalen PATH] [--bare PATH]
+    python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--cpu C] [--no-build]
+                                  [--dynamic-dir DIR] [--korvalen PATH]
+                                  [--korvalen-dynamic PATH] [--bare PATH]
 
-BUILD_DIR (default: build) holds korvalen and bare_ncurses, as the normal
-build leaves them (--korvalen and --bare measure other binaries). Both
-programs run in an 80x25 pseudo-terminal with TERM=xterm-256color and
-LANG=C.UTF-8, interleaved, for N rounds (default 30, at least 20); the table
-shows medians. Python standard library only.
+First it builds (unless --no-build): korvalen and bare_ncurses in BUILD_DIR
+(default: build; configured as the normal build when it is new), and korvalen
+with the C++ runtime as shared libraries in DIR (default: BUILD_DIR-dynamic),
+configured with -DKORVALEN_STATIC_RUNTIME=OFF when CMakeLists.txt has that
+option, else linked by CMake's own link command for it less
+-static-libstdc++ and -static-libgcc. readelf checks which is which.
 
-The script and both programs run on one CPU (the least busy one when the
+All programs run in an 80x25 pseudo-terminal with TERM=xterm-256color and
+LANG=C.UTF-8, interleaved, for N rounds (default 20; fewer than 15 is
+rough). Python standard library only, and strace for the writes (the table
+says so when strace is missing).
+
+The script and the programs run on one CPU (the least busy one when the
 script starts, or --cpu): a key's latency is then the programs' own work and
 the switches between the processes, not how long an idle CPU of a shared
 virtual machine takes to wake up, which otherwise swamps it.
 
-Each round runs four sessions, korvalen's and the bare program's in turns
-(which goes first alternates from round to round):
+Each round runs, in an order that turns from round to round:
 
-  start   the program starts, shows screen j, gets Esc and ends. The bare
+  start   korvalen (runtime linked in), korvalen (runtime shared) and the bare
+          program each start, show screen j, get Esc and end. The bare
           program draws screen j from its own copy of the text.
   tour    korvalen is taken over every screen: a refused key on j twice, z,
           help page 1 and back, a, b, F7 back to a and "3" to b three times,
           digits and Tabs on b, then c, d, e and F7 from e to d. The bare
-          program is given the screens korvalen showed (captured once before
-          the rounds) and shows the next one on each key, writing only the
-          rows that differ, so both draw the same screens in the same order
-          and ncurses sees the same changes.
+          program is given every update korvalen showed (captured once before
+          the rounds, the error line's blanking and its message as two) and
+          shows the next one on each key, or after the pause for the message,
+          writing only the rows that differ, so both draw the same updates in
+          the same order and ncurses sees the same changes.
+
+After the rounds one tour of korvalen and one of the bare program run under
+strace -f (write and its kin), to count the writes of each update.
 
 Everything the programs write goes to a small terminal emulator here, which is
 how the script knows what is on the screen; an escape sequence it does not
@@ -35,20 +46,33 @@ when the program has been silent for 2 ms, so it never delays the reading.
 
 Definitions:
 
+  ratio           for each round korvalen's figure over the bare program's of
+                  the same round; the table shows the median of these ratios
+                  and their spread: quartiles and (min..max).
   start-up        from just before the program is spawned to the moment the
                   emulated terminal shows every cell of screen j and the cursor
-                  on its answer field (row 11, column 65). Both programs write
+                  on its answer field (row 11, column 65). The programs write
                   nothing after that until a key comes, which is checked. Its
                   CPU is the process's CPU time (/proc/PID/schedstat) then.
-  bytes           everything written from the key (for screen j: from the
-                  start) until the screen is complete and then 40 ms pass
-                  without output. Bytes per visible character divides by the
-                  non-blank cells of the finished screen.
+  update          what one key makes the program write; a key whose output
+                  pauses for 30 ms or more (the refused key: blanking, pause,
+                  message) makes one update per part.
+  bytes           everything written for an update: from the key (for screen
+                  j: from the start) until the screen is complete and then 40
+                  ms pass without output. Updates of the same kind (every digit
+                  on b) are summed.
+  writes          write, writev, pwrite calls to the terminal that the update's
+                  bytes came in (a call belongs to the update its first byte
+                  is in); "exit" is what Esc on screen j leaves the terminal
+                  with.
   key latency     from writing the key to the pty to the last byte of the
-                  program's answer (same end as for bytes), over every key of
-                  that kind in every round.
-  peak memory     VmHWM of /proc/PID/status, read while the program waits for
-                  its last key.
+                  program's answer (same end as for bytes); per round the
+                  median over the keys of that kind. Held against the bare
+                  program's echo of a digit on b in the same round, and shown
+                  against the bare program's same change.
+  memory          at screen j of the start sessions: VmHWM of /proc/PID/status
+                  (peak resident), and Rss and Private_Clean + Private_Dirty of
+                  /proc/PID/smaps_rollup; and VmHWM once the tour is over.
   CPU             utime + stime of the finished session (wait4).
   pause CPU       the refused key on screen j blanks the error line and waits
                   2 ticks (55 to 110 ms) before the message. The process's CPU
@@ -60,7 +84,7 @@ Definitions:
 The checks of "only what changes goes out": a digit typed into a field sends
 that digit and at most one cursor move; blanking an error line prints no
 character on a cell that stays the same and changes nothing outside the error
-line's rows.
+line's rows; each program sends the same bytes for an update in every round.
 
 Exit status: 0 when every target and check is met, 1 when one is missed,
 2 when the measurement itself failed.
