@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What korvalen costs on a real terminal, next to a bare ncurses program.
 
-    python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--cpu C] [--no-build]
+    python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--starts K] [--cpu C] [--no-build]
                                   [--dynamic-dir DIR] [--korvalen PATH]
                                   [--korvalen-dynamic PATH] [--bare PATH]
 
@@ -25,8 +25,10 @@ virtual machine takes to wake up, which otherwise swamps it.
 Each round runs, in an order that turns from round to round:
 
   start   korvalen (runtime linked in), korvalen (runtime shared) and the bare
-          program each start, show screen j, get Esc and end. The bare
-          program draws screen j from its own copy of the text.
+          program each start, show screen j, get Esc and end; --starts K
+          times each (default 3), in turns, and the round takes the median
+          of each program's K. The bare program draws screen j from its own
+          copy of the text.
   tour    korvalen is taken over every screen: a refused key on j twice, z,
           help page 1 and back, a, b, F7 back to a and "3" to b three times,
           digits and Tabs on b, then c, d, e and F7 from e to d. The bare
@@ -71,8 +73,11 @@ Definitions:
                   program's echo of a digit on b in the same round, and shown
                   against the bare program's same change.
   memory          at screen j of the start sessions: VmHWM of /proc/PID/status
-                  (peak resident), and Rss and Private_Clean + Private_Dirty of
-                  /proc/PID/smaps_rollup; and VmHWM once the tour is over.
+                  (peak resident), and Rss, Private_Clean + Private_Dirty and
+                  Private_Dirty of /proc/PID/smaps_rollup; and VmHWM once the
+                  tour is over. Private_Clean counts the pages of a library
+                  that no other process maps at the time, so it moves with
+                  what else runs; Private_Dirty is the process's own.
   CPU             utime + stime of the finished session (wait4).
   pause CPU       the refused key on screen j blanks the error line and waits
                   2 ticks (55 to 110 ms) before the message. The process's CPU
@@ -592,7 +597,8 @@ def expected_j():
 
 
 def smaps_rollup_kb(pid):
-    """Rss and private (clean + dirty) memory of the process now, in kB."""
+    """Rss, private (clean + dirty) and private dirty memory of the process
+    now, in kB."""
     fields = {}
     with open("/proc/%d/smaps_rollup" % pid) as f:
         for line in f:
@@ -601,7 +607,7 @@ def smaps_rollup_kb(pid):
                 fields[parts[0][:-1]] = int(parts[1])
     if "Rss" not in fields:
         raise MeasureError("no smaps_rollup for %d" % pid)
-    return fields["Rss"], fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
+    return fields["Rss"], fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0), fields.get("Private_Dirty", 0)
 
 
 def run_start(argv):
@@ -613,14 +619,14 @@ def run_start(argv):
         startup_cpu = schedstat_ns(s.pid)
         visible = s.emu.visible()
         hwm = vm_hwm_kb(s.pid)
-        rss, private = smaps_rollup_kb(s.pid)
+        rss, private, dirty = smaps_rollup_kb(s.pid)
         cpu = s.finish(ESC)
     except BaseException:
         s.kill()
         raise
     return {"startup": chunks[done_at].t - s.t_spawn, "startup_cpu": startup_cpu / 1e9,
             "trailing": done_at < len(chunks) - 1, "bytes_j": nbytes(chunks), "visible_j": visible,
-            "hwm": hwm, "rss": rss, "private": private, "cpu": cpu}
+            "hwm": hwm, "rss": rss, "private": private, "dirty": dirty, "cpu": cpu}
 
 
 def bursts(chunks, gap=PAUSE_GAP):
@@ -915,6 +921,7 @@ def main():
     ap.add_argument("--dynamic-dir", help="build of korvalen with the C++ runtime shared (default: BUILD_DIR-dynamic)")
     ap.add_argument("--no-build", action="store_true", help="measure the binaries as they are")
     ap.add_argument("--rounds", type=int, default=20)
+    ap.add_argument("--starts", type=int, default=3, help="start sessions of each program in a round (default 3)")
     ap.add_argument("--korvalen", help="korvalen binary to measure instead of BUILD_DIR/korvalen")
     ap.add_argument("--korvalen-dynamic", help="instead of DYNAMIC_DIR/korvalen")
     ap.add_argument("--bare", help="bare program instead of BUILD_DIR/bare_ncurses")
@@ -960,8 +967,15 @@ def main():
         for rnd in range(args.rounds):
             # Which goes first turns from round to round.
             order = START[rnd % 3:] + START[:rnd % 3]
-            for name in order:
-                starts[name].append(run_start(argvs[name]))
+            got = {n: [] for n in START}
+            for _ in range(args.starts):
+                for name in order:
+                    got[name].append(run_start(argvs[name]))
+            # The round's figures of each program: the median of its sessions.
+            for name in START:
+                xs = got[name]
+                starts[name].append({k: (median([x[k] for x in xs]) if k != "trailing" else any(x[k] for x in xs))
+                                     for k in xs[0]})
             for name in (["korvalen", "bare"] if rnd % 2 == 0 else ["bare", "korvalen"]):
                 tours[name].append(run_tour(tour_argvs[name], steps))
         if strace is not None:
@@ -1004,7 +1018,7 @@ def main():
             "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
 
     for key, what, target in (("hwm", "peak resident (VmHWM)", 1.10), ("rss", "resident (smaps_rollup Rss)", None),
-                              ("private", "private, clean + dirty", None)):
+                              ("private", "private, clean + dirty", None), ("dirty", "private dirty", None)):
         b = [x[key] for x in starts["bare"]]
         for name, rt in (("korvalen", "static"), ("korvalen-dyn", "shared")):
             k = [x[key] for x in starts[name]]
@@ -1090,7 +1104,8 @@ def main():
     checks.append(("blanking the error line sends only the cells that change", ok, detail))
     trailing = [x for n in START for x in starts[n] if x["trailing"]]
     checks.append(("nothing is written after screen j is complete, until a key", not trailing,
-                   "%d of %d sessions wrote more" % (len(trailing), sum(len(starts[n]) for n in START))))
+                   "%d of %d rounds had a session that wrote more"
+                   % (len(trailing), sum(len(starts[n]) for n in START))))
     for name in tours:
         same = all(update_bytes(t) == update_bytes(tours[name][0]) for t in tours[name])
         checks.append(("%s sends the same bytes for each update in every round" % name, same, ""))
