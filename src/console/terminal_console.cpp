@@ -2,21 +2,18 @@
 
 #include <curses.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "console/cp437.h"
 
 // curses makes a macro of this name; the decoder has a method of it.
 #undef timeout
@@ -27,16 +24,26 @@ namespace {
 
 constexpr int EscDelayMs = 25;
 constexpr int IdlePollMs = 5;
+// How often a program in the background looks whether it is in front again
+// (a running job brought to the front gets no signal).
+constexpr int BackgroundPollMs = 200;
+// How long the last bytes may take on the way out before they are dropped.
+constexpr int EndingWriteMs = 250;
+// Keys kept while the window is too small, as a PC's keyboard buffer holds.
+constexpr size_t HeldKeys = 15;
+constexpr int ExitByEsc = 0;
 
 volatile sig_atomic_t g_end_signal = 0;
 volatile sig_atomic_t g_winch = 0;
 volatile sig_atomic_t g_tstp = 0;
+volatile sig_atomic_t g_cont = 0;
 
 void on_end_signal(int sig) {
   if (g_end_signal == 0) g_end_signal = sig;
 }
 void on_winch(int) { g_winch = 1; }
 void on_tstp(int) { g_tstp = 1; }
+void on_cont(int) { g_cont = 1; }
 
 const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -46,6 +53,7 @@ sigset_t handled_signals() {
   for (int s : kEndSignals) sigaddset(&set, s);
   sigaddset(&set, SIGWINCH);
   sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
   return set;
 }
 
@@ -53,7 +61,7 @@ void install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
+  sa.sa_flags = 0;  // no restart: a signal ends a wait or a write at once
   sigaction(sig, &sa, nullptr);
 }
 
@@ -63,46 +71,58 @@ long long now_ms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-struct termios g_saved_termios;
-bool g_have_termios = false;
-
-// The ncurses cell for each byte of the model, made once per glyph set:
-// making a cell with setcchar for every cell drawn was most of the cost of
-// drawing a row.
-struct CellTable {
-  cchar_t cell[256];
-  bool built = false;
-  bool utf8 = false;
-};
-CellTable g_cells;
-
-const cchar_t* cells_for(bool utf8) {
-  if (g_cells.built && g_cells.utf8 == utf8) return g_cells.cell;
-  for (int b = 0; b < 256; ++b) {
-    wchar_t wc[2] = {L' ', L'\0'};
-    if (b >= 0x20 && b < 0x7F)
-      wc[0] = static_cast<wchar_t>(b);
-    else if (b != 0)
-      wc[0] = utf8 ? static_cast<wchar_t>(cp437_glyph(static_cast<uint8_t>(b))) : L'?';
-    setcchar(&g_cells.cell[b], wc, A_NORMAL, 0, nullptr);
-  }
-  g_cells.built = true;
-  g_cells.utf8 = utf8;
-  return g_cells.cell;
+timespec span(int ms) {
+  timespec ts{};
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = (ms % 1000) * 1000000L;
+  return ts;
 }
 
-// What draw_rows last put into stdscr: the model's byte of each cell, NUL as
-// a blank. A row the model marks changed is handed to ncurses only from its
-// first to its last cell that really differs, so a screen built over the last
-// one costs ncurses only what changed. Not valid until the first draw and
-// from the moment redraw_all clears stdscr; then every cell is drawn.
-struct DrawnCells {
-  uint8_t byte[Screen::Rows][Screen::Cols];
-  bool valid = false;
-};
-DrawnCells g_drawn;
+std::string cap(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
 
-inline uint8_t as_drawn(uint8_t b) { return b == 0 ? ' ' : b; }
+bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+TerminalCaps caps_of_terminal() {
+  TerminalCaps c;
+  c.cup = cap("cup");
+  c.clear = cap("clear");
+  c.el = cap("el");
+  c.el1 = cap("el1");
+  c.ed = cap("ed");
+  c.ech = cap("ech");
+  c.rep = cap("rep");
+  c.hpa = cap("hpa");
+  c.vpa = cap("vpa");
+  c.cuf = cap("cuf");
+  c.cub = cap("cub");
+  c.cud = cap("cud");
+  c.cuu = cap("cuu");
+  c.cuf1 = cap("cuf1");
+  c.cub1 = cap("cub1");
+  c.cud1 = cap("cud1");
+  c.cuu1 = cap("cuu1");
+  c.smcup = cap("smcup");
+  c.rmcup = cap("rmcup");
+  c.smkx = cap("smkx");
+  c.rmkx = cap("rmkx");
+  c.sgr0 = cap("sgr0");
+  c.am = flag("am");
+  c.xenl = flag("xenl");
+  // Padding ("$<5>") is for real hardware at low speeds; a string that asks
+  // for it is not used for motion.
+  for (std::string* s : {&c.cuf1, &c.cub1, &c.cud1, &c.cuu1})
+    if (s->find("$<") != std::string::npos) s->clear();
+  return c;
+}
+
+bool foreground() {
+  const pid_t fg = tcgetpgrp(STDIN_FILENO);
+  return fg < 0 || fg == getpgrp();
+}
 
 }  // namespace
 
@@ -114,63 +134,68 @@ bool TerminalConsole::start(std::string& why) {
     why = "TERM is not set; korvalen needs to know the terminal type";
     return false;
   }
-  std::setlocale(LC_ALL, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Only the character set matters here: does the terminal take UTF-8.
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  g_have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
+  // The window's size comes from the kernel whenever it is needed, never
+  // from LINES or COLUMNS, which may be stale.
+  use_env(FALSE);
+  int err = 0;
+  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
+    why = std::string("unknown terminal type '") + term + "'";
+    return false;
+  }
+  TerminalCaps caps = caps_of_terminal();
+  if (caps.cup.empty()) {
+    why = std::string("terminal type '") + term + "' cannot place the cursor; korvalen needs one that can";
+    del_curterm(cur_term);
+    return false;
+  }
+  const int colours = tigetnum(const_cast<char*>("colors"));
+  const int pairs = tigetnum(const_cast<char*>("pairs"));
+  const bool can_colour = colours > 0 && pairs > 0 &&
+                          ((!cap("setaf").empty() && !cap("setab").empty()) ||
+                           (!cap("setf").empty() && !cap("setb").empty()) || !cap("scp").empty());
+  equipment_ = can_colour ? 0x20 : 0x30;
+  painter_ = std::make_unique<Painter>(std::move(caps), utf8);
+  learn_terminfo_keys();
 
-  // Our handlers go in first, so ncurses leaves these signals to us. They are
-  // blocked except while the program waits, which is where they are handled.
+  // Output goes through a description of the terminal of our own, which can
+  // be non-blocking without touching the shell's: a terminal that stops
+  // reading then cannot keep a signal from ending the program.
+  out_fd_ = STDOUT_FILENO;
+  if (const char* name = ttyname(STDOUT_FILENO)) {
+    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      out_fd_ = fd;
+      own_out_fd_ = true;
+    }
+  }
+
+  have_termios_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
+  program_ = saved_;
+  // Characters at once and unechoed; the terminal's signal keys keep their
+  // meaning; Ctrl-S and Ctrl-Q are keys, not flow control; Enter reads as CR;
+  // a line feed written moves down only.
+  program_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
+  program_.c_lflag |= ISIG | NOFLSH;
+  program_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF);
+  program_.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL | ONLRET);
+  program_.c_cc[VMIN] = 1;
+  program_.c_cc[VTIME] = 0;
+
+  // Handlers only note the signal; it is acted on where the program waits or
+  // writes, the only places where these signals are let through.
   for (int s : kEndSignals) install(s, on_end_signal);
   install(SIGWINCH, on_winch);
   install(SIGTSTP, on_tstp);
+  install(SIGCONT, on_cont);
   sigset_t set = handled_signals();
   sigprocmask(SIG_BLOCK, &set, nullptr);
 
-  SCREEN* sc = newterm(term, stdout, stdin);
-  if (sc == nullptr) {
-    why = std::string("unknown terminal type '") + term + "'";
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    return false;
-  }
-  set_term(sc);
-  // Without cursor addressing the screen cannot be drawn at all.
-  if (cursor_address == nullptr) {
-    why = std::string("terminal type '") + term + "' cannot place the cursor; korvalen needs one that can";
-    endwin();
-    delscreen(sc);
-    if (g_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    return false;
-  }
-  screen_ = sc;
   started_ = true;
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  // Keypad transmit mode, so the keypad's keys say they are the keypad's.
-  keypad(stdscr, TRUE);
-  set_escdelay(EscDelayMs);
-  // Ctrl-S and Ctrl-Q are keys here, not flow control. Saved as the program
-  // mode, so that ncurses puts it back itself when it resumes after Ctrl-Z.
-  struct termios t;
-  if (tcgetattr(STDIN_FILENO, &t) == 0) {
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
-    tcsetattr(STDIN_FILENO, TCSANOW, &t);
-  }
-  def_prog_mode();
-  equipment_ = has_colors() ? 0x20 : 0x30;
-  learn_terminfo_keys();
-  if (LINES < Screen::Rows || COLS < Screen::Cols) {
-    check_size();
-  } else {
-    // The first flush, which comes before the program's first wait, draws the
-    // whole model over a cleared terminal; drawing the empty model here as
-    // well would only be drawn over.
-    too_small_ = false;
-    clearok(curscr, TRUE);
-  }
+  take();
   return true;
 }
 
@@ -192,100 +217,113 @@ void TerminalConsole::learn_terminfo_keys() {
   }
 }
 
+bool TerminalConsole::take() {
+  if (!foreground()) return false;
+  if (have_termios_) tcsetattr(STDIN_FILENO, TCSANOW, &program_);
+  enter_ = painter_->enter();
+  painter_->forget();
+  read_window();
+  taken_ = true;
+  return true;
+}
+
+void TerminalConsole::give_back() {
+  if (!taken_) return;
+  taken_ = false;
+  enter_.clear();
+  write_out(painter_->leave(), true);
+  if (have_termios_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+}
+
 void TerminalConsole::stop() {
   if (!started_) return;
-  flush();
   started_ = false;
-  endwin();
-  // Leave keypad transmit mode in case the terminal kept it.
-  if (keypad_local != nullptr) {
-    std::fputs(keypad_local, stdout);
-    std::fflush(stdout);
-  }
-  if (g_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-  delscreen(static_cast<SCREEN*>(screen_));
-  screen_ = nullptr;
+  give_back();
+  if (own_out_fd_) close(out_fd_);
+  own_out_fd_ = false;
+  out_fd_ = -1;
+  painter_.reset();
+  del_curterm(cur_term);
   sigset_t set = handled_signals();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void TerminalConsole::check_size() {
-  const bool small = LINES < Screen::Rows || COLS < Screen::Cols;
-  if (small) {
-    too_small_ = true;
-    draw_notice();
-    return;
+void TerminalConsole::read_window() {
+  winsize ws{};
+  int rows = 0;
+  int cols = 0;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
   }
-  too_small_ = false;
-  redraw_all();
+  // A terminal that reports no size: the one its description gives.
+  if (rows <= 0 || cols <= 0) {
+    rows = tigetnum(const_cast<char*>("lines"));
+    cols = tigetnum(const_cast<char*>("cols"));
+    if (rows <= 0 || cols <= 0) rows = Painter::MinRows, cols = Painter::MinCols;
+  }
+  painter_->set_size(rows, cols);
 }
 
-void TerminalConsole::draw_notice() {
-  erase();
-  char need[96];
-  char have[96];
-  std::snprintf(need, sizeof need, "korvalen needs a window of at least %dx%d.", Screen::Cols, Screen::Rows);
-  std::snprintf(have, sizeof have, "This one is %dx%d; please make it larger.", COLS, LINES);
-  // Wrapped at blanks, so that a narrow window still shows the sizes whole.
-  int row = 0;
-  for (const char* p : {need, have}) {
-    while (*p != '\0' && row < LINES) {
-      int take = static_cast<int>(std::strlen(p));
-      if (take > COLS) {
-        take = COLS;
-        while (take > 0 && p[take] != ' ') --take;
-        if (take == 0) take = COLS;
+void TerminalConsole::write_out(const std::string& data, bool ending) {
+  const char* p = data.data();
+  size_t left = data.size();
+  const long long deadline = now_ms() + EndingWriteMs;
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t ends;
+  sigemptyset(&ends);
+  for (int s : kEndSignals) sigaddset(&ends, s);
+  while (left > 0) {
+    ssize_t n;
+    if (own_out_fd_ || ending) {
+      n = write(out_fd_, p, left);
+    } else {
+      // A blocking description: let the end signals cut the write short.
+      sigset_t old;
+      sigprocmask(SIG_UNBLOCK, &ends, &old);
+      n = write(out_fd_, p, left);
+      const int e = errno;
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      errno = e;
+    }
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (ending) {
+        const long long wait = deadline - now_ms();
+        if (wait <= 0) return;
+        pollfd pfd{out_fd_, POLLOUT, 0};
+        poll(&pfd, 1, static_cast<int>(wait));
+        continue;
       }
-      mvaddnstr(row++, 0, p, take);
-      p += take;
-      while (*p == ' ') ++p;
+      if (g_end_signal != 0) terminate(128 + g_end_signal, "");
+      if (errno != EINTR) {
+        pollfd pfd{out_fd_, POLLOUT, 0};
+        // Waits for room with every handled signal let through; the end
+        // signals are acted on at once, the others once the bytes are out.
+        ppoll(&pfd, 1, nullptr, &none);
+        if (g_end_signal != 0) terminate(128 + g_end_signal, "");
+      }
+      continue;
     }
+    if (ending) return;
+    terminate(ExitLost, "the terminal went away");
   }
-  move(0, 0);
-  refresh();
-}
-
-void TerminalConsole::redraw_all() {
-  clearok(curscr, TRUE);
-  erase();
-  g_drawn.valid = false;
-  draw_rows(~0u);
-}
-
-void TerminalConsole::draw_rows(uint32_t rows) {
-  const Screen& s = screen();
-  const cchar_t* glyph = cells_for(utf8_);
-  const bool every_cell = !g_drawn.valid;
-  for (int r = 0; r < Screen::Rows; ++r) {
-    if (!every_cell && (rows & (1u << r)) == 0) continue;
-    uint8_t* drawn = g_drawn.byte[r];
-    int first = 0;
-    int last = Screen::Cols - 1;
-    if (!every_cell) {
-      while (first <= last && as_drawn(s.ch(r, first)) == drawn[first]) ++first;
-      if (first > last) continue;
-      while (as_drawn(s.ch(r, last)) == drawn[last]) --last;
-    }
-    cchar_t cells[Screen::Cols];
-    for (int c = first; c <= last; ++c) {
-      const uint8_t b = s.ch(r, c);
-      cells[c - first] = glyph[b];
-      drawn[c] = as_drawn(b);
-    }
-    mvadd_wchnstr(r, first, cells, last - first + 1);
-  }
-  g_drawn.valid = true;
-  move(s.row(), s.col());
-  refresh();
 }
 
 void TerminalConsole::flush() {
-  if (!started_ || too_small_) return;
-  const uint32_t rows = screen().take_dirty();
-  const uint16_t cur = cursor();
-  if (rows == 0 && cur == drawn_cursor_) return;
-  drawn_cursor_ = cur;
-  draw_rows(rows);
+  if (!started_ || !taken_) return;
+  std::string out = std::move(enter_);
+  enter_.clear();
+  if (painter_->fits())
+    painter_->paint(screen(), out);
+  else
+    painter_->paint_notice(out);
+  if (!out.empty()) write_out(out, false);
 }
 
 uint16_t TerminalConsole::read_key() {
@@ -293,7 +331,14 @@ uint16_t TerminalConsole::read_key() {
     // Drawn before every key, typed ahead or not, so that no message or
     // blink is skipped.
     flush();
-    if (!too_small_ && decoder_.has_key()) return decoder_.take_key();
+    if (taken_ && painter_->fits()) {
+      if (!held_.empty()) {
+        const uint16_t k = held_.front();
+        held_.pop_front();
+        return k;
+      }
+      if (decoder_.has_key()) return decoder_.take_key();
+    }
     pump(-1);
   }
 }
@@ -316,7 +361,35 @@ void TerminalConsole::idle() {
 }
 
 void TerminalConsole::pump(int timeout_ms) {
+  wait_for_input(timeout_ms);
+  if (taken_ && !painter_->fits()) hold_keys();
+}
+
+void TerminalConsole::hold_keys() {
+  // While the notice shows, Esc quits at once; other keys wait for the
+  // screen, the newest ones kept.
+  while (decoder_.has_key()) {
+    const uint16_t k = decoder_.take_key();
+    if (k == keys::Esc) terminate(ExitByEsc);
+    held_.push_back(k);
+    if (held_.size() > HeldKeys) held_.pop_front();
+  }
+}
+
+void TerminalConsole::wait_for_input(int timeout_ms) {
   handle_signals();
+  sigset_t none;
+  sigemptyset(&none);
+  if (!taken_) {
+    // In the background the terminal is the shell's: no reading, no
+    // drawing, only waiting to be brought to the front.
+    const int wait = timeout_ms < 0 || timeout_ms > BackgroundPollMs ? BackgroundPollMs : timeout_ms;
+    timespec ts = span(wait);
+    ppoll(nullptr, 0, &ts, &none);
+    handle_signals();
+    if (!taken_) take();
+    return;
+  }
   int wait = timeout_ms;
   // The Esc delay runs once after each read. What is still pending after it
   // (a bracketed paste, which only its end marker closes) waits for more
@@ -331,16 +404,8 @@ void TerminalConsole::pump(int timeout_ms) {
     if (wait < 0 || left < wait) wait = static_cast<int>(left);
   }
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
-  timespec ts{};
-  timespec* tsp = nullptr;
-  if (wait >= 0) {
-    ts.tv_sec = wait / 1000;
-    ts.tv_nsec = (wait % 1000) * 1000000L;
-    tsp = &ts;
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  const int n = ppoll(&pfd, 1, tsp, &none);
+  timespec ts = span(wait < 0 ? 0 : wait);
+  const int n = ppoll(&pfd, 1, wait < 0 ? nullptr : &ts, &none);
   if (n < 0) {
     if (errno == EINTR) {
       handle_signals();
@@ -368,45 +433,46 @@ void TerminalConsole::pump(int timeout_ms) {
 }
 
 void TerminalConsole::handle_signals() {
-  if (g_end_signal != 0) {
-    const int sig = g_end_signal;
-    terminate(128 + sig, "");
-  }
-  if (g_tstp != 0) {
-    g_tstp = 0;
-    suspend();
-  }
-  if (g_winch != 0) {
-    g_winch = 0;
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-      resizeterm(ws.ws_row, ws.ws_col);
-    check_size();
+  for (;;) {
+    if (g_end_signal != 0) terminate(128 + g_end_signal, "");
+    if (g_tstp != 0) {
+      g_tstp = 0;
+      suspend();
+    } else if (g_cont != 0) {
+      g_cont = 0;
+      resume();
+    } else if (g_winch != 0) {
+      g_winch = 0;
+      if (taken_) read_window();
+    } else {
+      return;
+    }
   }
 }
 
 void TerminalConsole::suspend() {
-  endwin();
-  if (keypad_local != nullptr) {
-    std::fputs(keypad_local, stdout);
-    std::fflush(stdout);
-  }
-  // Stop for real with the default action, then take the terminal back.
+  give_back();
+  // Stop for real with the default action, every handled signal let through
+  // meanwhile: an end signal sent to the stopped job (kill %1 sends it, then
+  // SIGCONT) ends it as soon as it runs, without taking the terminal back.
   install(SIGTSTP, SIG_DFL);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  sigset_t old;
+  sigset_t set = handled_signals();
+  sigprocmask(SIG_UNBLOCK, &set, &old);
   raise(SIGTSTP);
-  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   install(SIGTSTP, on_tstp);
-  reset_prog_mode();
-  keypad(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
-  check_size();
+  // Whether or not a SIGCONT was seen (an orphaned job is not stopped at all).
+  g_cont = 1;
+}
+
+void TerminalConsole::resume() {
+  // Continued after a stop the program did not see coming (SIGSTOP): the
+  // shell has had the terminal meanwhile and set its own modes. Taken back
+  // only in the foreground; in the background it is the shell's.
+  taken_ = false;
+  enter_.clear();
+  take();
 }
 
 }  // namespace korvalen

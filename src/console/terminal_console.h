@@ -1,11 +1,17 @@
-// The console over a real terminal: the cell model drawn with ncursesw, keys
-// read as raw bytes and decoded here, the tick count from the wall clock.
+// The console over a real terminal: the cell model drawn by a Painter with
+// the terminal's own control strings (terminfo), each update in one write;
+// keys read as raw bytes and decoded here; the tick count from the wall clock.
 #pragma once
 
+#include <termios.h>
+
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/painter.h"
 
 namespace korvalen {
 
@@ -30,29 +36,44 @@ class TerminalConsole : public Console {
   void idle() override;
   uint16_t resize_memory(uint16_t, uint16_t) override { return 0; }
 
-  // Draws what changed in the cell model, and the cursor.
+  // Draws what changed in the cell model, and the cursor, in one write.
   void flush();
 
  private:
   // Waits up to timeout_ms (-1: no limit) for input or a signal and takes in
   // what came. Ends the program when the terminal is gone or a signal asks.
   void pump(int timeout_ms);
+  void wait_for_input(int timeout_ms);
   void handle_signals();
   void suspend();
+  void resume();
+  // Puts the terminal in the program's modes and has the next flush enter
+  // the program's screen and draw it whole; false when the program is not
+  // in the foreground, where it must leave the terminal alone.
+  bool take();
+  // Leaves the program's screen and puts the modes back, if it has them.
+  void give_back();
+  void read_window();
+  void hold_keys();
   void learn_terminfo_keys();
-  void check_size();
-  void draw_notice();
-  void redraw_all();
-  void draw_rows(uint32_t rows);
+  // Writes all of data; ending: the program is on its way out, so give up
+  // after a short while rather than wait on a terminal that reads nothing.
+  void write_out(const std::string& data, bool ending);
 
   KeyDecoder decoder_;
+  std::unique_ptr<Painter> painter_;
+  // Keys typed while the window is too small, kept for when it is not.
+  std::deque<uint16_t> held_;
+  std::string enter_;  // what the next write starts with
   bool started_ = false;
-  bool too_small_ = false;
-  bool utf8_ = true;
+  bool taken_ = false;
+  bool have_termios_ = false;
+  struct termios saved_ {};
+  struct termios program_ {};
+  int out_fd_ = -1;
+  bool own_out_fd_ = false;
   uint16_t equipment_ = 0x20;
-  void* screen_ = nullptr;  // the ncurses SCREEN
   long long esc_deadline_ms_ = -1;
-  uint16_t drawn_cursor_ = 0xFFFF;
 };
 
 }  // namespace korvalen

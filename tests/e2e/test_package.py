@@ -143,7 +143,18 @@ class DebianPackage(unittest.TestCase):
 
     def test_depends_on_the_libraries_the_binary_uses(self):
         depends = [d.split()[0] for d in self.field("Depends").split(",") if d.strip()]
-        self.assertTrue(any("ncurses" in d for d in depends), depends)
+        # Every shared library the binary loads comes from a package it
+        # depends on.
+        dynamic = subprocess.run(["readelf", "-d", harness.BINARY], check=True,
+                                 capture_output=True, text=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        self.assertTrue(needed)
+        for lib in needed:
+            with self.subTest(library=lib):
+                owners = subprocess.run(["dpkg", "-S", "*/" + lib], capture_output=True,
+                                        text=True).stdout
+                packages = {line.split(":")[0] for line in owners.splitlines() if line}
+                self.assertTrue(packages & set(depends), (lib, packages, depends))
         self.assertIn("libc6", depends)
 
     def test_contains_binary_and_manual_page(self):

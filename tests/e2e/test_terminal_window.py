@@ -51,7 +51,7 @@ def notice_shown(t, width, height):
     """Waits for the notice; returns its text as one line."""
     def shown(rows):
         text = " ".join(r.strip() for r in rows if r.strip())
-        return "80x25" in text and "%dx%d" % (width, height) in text
+        return "80x24" in text and "%dx%d" % (width, height) in text and "Esc" in text
     rows = t.wait_for(shown, what="the notice for %dx%d" % (width, height))
     return " ".join(r.strip() for r in rows if r.strip())
 
@@ -60,7 +60,7 @@ class Window(unittest.TestCase):
     def test_too_small_shows_a_notice_and_growing_back_redraws_exactly(self):
         # Each window change takes tmux a quarter of a second to pass on, so
         # the Linux console gets one size.
-        sizes = {"xterm-256color": ((79, 25), (80, 24), (40, 10)), "linux": ((79, 24),)}
+        sizes = {"xterm-256color": ((79, 25), (80, 23), (40, 10)), "linux": ((79, 24),)}
         for term in TERMS:
             with self.subTest(term=term):
                 with on_screen_b_with_a_message(term) as t:
@@ -78,15 +78,14 @@ class Window(unittest.TestCase):
                     wait_exactly(t, rows, (HOURS[0], HOURS[1] + 1), "after typing")
 
     def test_started_in_a_small_window_the_screen_comes_when_it_grows(self):
-        # 80x24 is many a terminal's default size. A key typed meanwhile is
-        # acted on once the screen is there.
+        # A key typed meanwhile is acted on once the screen is there.
         for term in TERMS:
             with self.subTest(term=term):
-                with Tmux(harness.BINARY, term=term, width=80, height=24) as t:
-                    notice_shown(t, 80, 24)
+                with Tmux(harness.BINARY, term=term, width=80, height=23) as t:
+                    notice_shown(t, 80, 23)
                     t.send_hex(b"3")
                     time.sleep(0.1)
-                    notice_shown(t, 80, 24)
+                    notice_shown(t, 80, 23)
                     t.resize(80, 25)
                     t.wait_text(MARK_B)
                     t.wait_cursor(*HOURS)
@@ -108,7 +107,7 @@ class Window(unittest.TestCase):
         row, col = HOURS
         cases = (("grow", [(100, 30)], [(80, 25)]),
                  ("shrink, type, grow", [(60, 20)], [(80, 25)]),
-                 ("several sizes", [(81, 26), (79, 24), (82, 25)], [(80, 25)]))
+                 ("several sizes", [(81, 26), (79, 24), (80, 24), (82, 25)], [(80, 25)]))
         for term in TERMS:
             for name, during, after in cases if term == "xterm-256color" else cases[1:2]:
                 with self.subTest(term=term, case=name):

@@ -1,0 +1,357 @@
+#include "console/painter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "console/cp437.h"
+
+// From the terminfo library; declared here so that its header's macros (one
+// for every capability name) stay out of this file.
+extern "C" char* tiparm(const char*, ...);
+
+namespace korvalen {
+
+namespace {
+
+constexpr uint8_t Blank = ' ';
+const char* const PasteOn = "\x1b[?2004h";
+const char* const PasteOff = "\x1b[?2004l";
+
+void append_utf8(std::string& s, char32_t cp) {
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void keep_shorter(std::string& best, std::string cand) {
+  if (cand.size() < best.size()) best = std::move(cand);
+}
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(utf8) {
+  for (int b = 0; b < 256; ++b) {
+    std::string& g = glyphs_[b];
+    if (b == 0)
+      g = " ";
+    else if (b >= 0x20 && b < 0x7F)
+      g = std::string(1, static_cast<char>(b));
+    else if (utf8)
+      append_utf8(g, cp437_glyph(static_cast<uint8_t>(b)));
+    else
+      g = "?";
+  }
+  if (caps_.clear.empty()) {
+    // Home and erase to the end, or at least home: paint() then writes every
+    // cell it does not know to be blank.
+    caps_.clear = param(caps_.cup, 0, 0) + caps_.ed;
+  }
+}
+
+std::string Painter::param(const std::string& cap, int a) const {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+std::string Painter::param(const std::string& cap, int a, int b) const {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a, b);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+void Painter::set_size(int rows, int cols) {
+  if (rows == rows_ && cols == cols_) return;
+  rows_ = rows;
+  cols_ = cols;
+  forget();
+}
+
+void Painter::forget() {
+  valid_ = false;
+  notice_ = false;
+}
+
+std::string Painter::enter() const { return caps_.smcup + caps_.sgr0 + caps_.smkx + PasteOn; }
+
+std::string Painter::leave() const {
+  return (caps_.rmcup.empty() || caps_.smcup.empty() ? caps_.clear : caps_.rmcup) + caps_.rmkx + PasteOff;
+}
+
+// Cursor motion. Each returns the shortest way it knows, or an empty string
+// where it knows none (or none is needed).
+
+std::string Painter::vertical(int from, int to) const {
+  if (from == to) return {};
+  const int n = std::abs(to - from);
+  const std::string& one = to > from ? caps_.cud1 : caps_.cuu1;
+  std::string best = param(to > from ? caps_.cud : caps_.cuu, n);
+  std::string at = param(caps_.vpa, to);
+  if (best.empty() || (!at.empty() && at.size() < best.size())) best = at;
+  if (!one.empty() && (best.empty() || one.size() * n < best.size())) best = repeated(one, n);
+  return best;
+}
+
+std::string Painter::horizontal(int from, int to, int, const Row* now) const {
+  if (from == to) return {};
+  std::string best = param(caps_.hpa, to);
+  auto offer = [&best](std::string cand) {
+    if (!cand.empty() && (best.empty() || cand.size() < best.size())) best = std::move(cand);
+  };
+  auto forward = [&](int a, int b) {
+    // Over cells whose content is known, writing them again moves as well.
+    std::string out;
+    if (a == b) return out;
+    if (now != nullptr) {
+      for (int c = a; c < b; ++c) out += glyph((*now)[c]);
+      std::string right = param(caps_.cuf, b - a);
+      if (!right.empty() && right.size() < out.size()) out = right;
+    } else {
+      out = param(caps_.cuf, b - a);
+    }
+    if (!caps_.cuf1.empty() && (out.empty() || caps_.cuf1.size() * (b - a) < out.size()))
+      out = repeated(caps_.cuf1, b - a);
+    return out;
+  };
+  if (to > from) {
+    offer(forward(from, to));
+  } else {
+    offer(param(caps_.cub, from - to));
+    if (!caps_.cub1.empty()) offer(repeated(caps_.cub1, from - to));
+  }
+  if (to == 0)
+    offer("\r");
+  else if (std::string f = forward(0, to); !f.empty())
+    offer("\r" + f);
+  return best;
+}
+
+std::string Painter::move(const Pen& p, int row, int col, const Row* now) const {
+  std::string best = param(caps_.cup, row, col);
+  if (p.state == Col::Unknown) return best;
+  const int from = p.state == Col::Known ? p.col : 0;
+  if (p.state == Col::Known && p.row == row && p.col == col) return {};
+  std::string v = vertical(p.row, row);
+  if (p.row != row && v.empty()) return best;
+  std::string h = horizontal(from, col, row, now);
+  if (from != col && h.empty()) return best;
+  std::string cand = (p.state == Col::Pending ? "\r" + v : v) + h;
+  keep_shorter(best, std::move(cand));
+  return best;
+}
+
+void Painter::put(Pen& p, std::string& o, uint8_t b, int count) const {
+  o += count > 1 ? param(caps_.rep, b, count) : glyph(b);
+  p.col += count;
+  if (p.col >= cols_) {
+    if (!caps_.am)
+      p.col = cols_ - 1;
+    else if (caps_.xenl)
+      p.state = Col::Pending;
+    else
+      p = Pen{p.row + 1, 0, Col::Known};
+  }
+}
+
+void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const {
+  // Where the last column wraps at once, the window's bottom-right cell would
+  // scroll the whole screen; it is left as it is.
+  const bool corner = caps_.am && !caps_.xenl && t == rows_ - 1;
+  int i = from;
+  while (i <= to) {
+    if (now[i] == want[i] || (corner && i == cols_ - 1)) {
+      ++i;
+      continue;
+    }
+    o += move(p, t, i, &now);
+    p = Pen{t, i, Col::Known};
+    int j = i;
+    while (j + 1 <= to && now[j + 1] != want[j + 1] && !(corner && j + 1 == cols_ - 1)) ++j;
+    int k = i;
+    while (k <= j) {
+      const uint8_t b = want[k];
+      int n = 1;
+      while (k + n <= j && want[k + n] == b) ++n;
+      if (n > 1 && b == Blank && !caps_.ech.empty()) {
+        std::string erase = param(caps_.ech, n);
+        std::string on = k + n <= j ? horizontal(k, k + n, t, nullptr) : std::string();
+        if (!erase.empty() && erase.size() + on.size() < static_cast<size_t>(n)) {
+          o += erase;
+          o += on;
+          std::fill(now.begin() + k, now.begin() + k + n, Blank);
+          if (k + n <= j) p.col = k + n;
+          k += n;
+          continue;
+        }
+      }
+      if (n > 1 && b > Blank && b < 0x7F && !caps_.rep.empty() && !(caps_.am && k + n >= cols_)) {
+        std::string r = param(caps_.rep, b, n);
+        if (!r.empty() && r.size() < static_cast<size_t>(n)) {
+          put(p, o, b, n);
+          std::fill(now.begin() + k, now.begin() + k + n, b);
+          k += n;
+          continue;
+        }
+      }
+      put(p, o, b);
+      now[k] = b;
+      ++k;
+    }
+    i = j + 1;
+  }
+}
+
+void Painter::paint_row(int t, const Row& want, std::string& out) {
+  Row& shown = shown_[t];
+  int f = 0;
+  while (f < Screen::Cols && shown[f] == want[f]) ++f;
+  if (f == Screen::Cols) return;
+  int l = Screen::Cols - 1;
+  while (shown[l] == want[l]) --l;
+  int lead = 0;
+  while (lead < Screen::Cols && want[lead] == Blank) ++lead;
+  int end = Screen::Cols;  // one past the last non-blank cell wanted
+  while (end > 0 && want[end - 1] == Blank) --end;
+
+  // Each way of changing the row is tried on a copy; the shortest is kept.
+  std::string best;
+  Pen best_pen;
+  bool have = false;
+  for (bool clear_left : {false, true}) {
+    if (clear_left && (caps_.el1.empty() || f >= lead)) continue;
+    for (bool clear_right : {false, true}) {
+      if (clear_right && (caps_.el.empty() || l < end)) continue;
+      Pen p = pen_;
+      Row now = shown;
+      std::string o;
+      int from = f;
+      if (clear_left) {
+        int q = lead - 1;
+        while (now[q] == Blank) --q;
+        o += move(p, t, q, &now);
+        p = Pen{t, q, Col::Known};
+        o += caps_.el1;
+        std::fill(now.begin(), now.begin() + q + 1, Blank);
+        from = lead;
+      }
+      write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
+      if (clear_right) {
+        int k = end;
+        while (k < Screen::Cols && now[k] == Blank) ++k;
+        if (k < Screen::Cols) {
+          o += move(p, t, k, &now);
+          p = Pen{t, k, Col::Known};
+          o += caps_.el;
+        }
+      }
+      if (!have || o.size() < best.size()) {
+        best = std::move(o);
+        best_pen = p;
+        have = true;
+      }
+    }
+  }
+  out += best;
+  pen_ = best_pen;
+  const uint8_t corner = shown[Screen::Cols - 1];
+  shown = want;
+  // The corner cell was not written (see write_cells); the picture keeps it.
+  if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
+}
+
+void Painter::paint(const Screen& s, std::string& out) {
+  if (!fits()) return;
+  if (!valid_) {
+    out += caps_.clear;
+    for (Row& r : shown_) r.fill(Blank);
+    pen_ = Pen{0, 0, Col::Known};
+    valid_ = true;
+    notice_ = false;
+  }
+  const int view = std::min(rows_, static_cast<int>(Screen::Rows));
+  top_ = view < Screen::Rows && s.row() == Screen::Rows - 1 ? 1 : 0;
+
+  std::array<Row, Screen::Rows> want;
+  for (int t = 0; t < view; ++t)
+    for (int c = 0; c < Screen::Cols; ++c) want[t][c] = shown_as(s.ch(t + top_, c));
+
+  // Rows from which on everything wanted is blank: erasing to the end of the
+  // screen may beat erasing them one by one.
+  int tail = view;
+  while (tail > 0 && std::all_of(want[tail - 1].begin(), want[tail - 1].end(), [](uint8_t b) { return b == Blank; }))
+    --tail;
+  for (int t = 0; t < tail; ++t) paint_row(t, want[t], out);
+  if (tail < view) {
+    const Pen before = pen_;
+    const auto saved = shown_;
+    std::string rows;
+    for (int t = tail; t < view; ++t) paint_row(t, want[t], rows);
+    std::string erase;
+    if (!caps_.ed.empty() && !rows.empty()) erase = move(before, tail, 0, &saved[tail]) + caps_.ed;
+    if (!erase.empty() && erase.size() < rows.size()) {
+      out += erase;
+      pen_ = Pen{tail, 0, Col::Known};
+    } else {
+      out += rows;
+    }
+  }
+  const int row = s.row() - top_;
+  out += move(pen_, row, s.col(), &shown_[row]);
+  pen_ = Pen{row, s.col(), Col::Known};
+}
+
+std::string Painter::notice_text(int rows, int cols) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "korvalen needs a window of at least %dx%d.\n"
+                "This one is %dx%d; please make it larger.\n"
+                "Press Esc to quit.",
+                MinCols, MinRows, cols, rows);
+  return text;
+}
+
+void Painter::paint_notice(std::string& out) {
+  if (notice_ || rows_ <= 0 || cols_ <= 0) return;
+  out += caps_.clear;
+  const std::string text = notice_text(rows_, cols_);
+  // Each sentence on lines of its own, wrapped at blanks, so that a narrow
+  // window still shows the sizes whole.
+  int row = 0;
+  size_t p = 0;
+  while (p < text.size() && row < rows_) {
+    size_t stop = text.find('\n', p);
+    if (stop == std::string::npos) stop = text.size();
+    size_t take = stop - p;
+    if (take > static_cast<size_t>(cols_)) {
+      take = static_cast<size_t>(cols_);
+      while (take > 0 && text[p + take] != ' ') --take;
+      if (take == 0) take = static_cast<size_t>(cols_);
+    }
+    if (row > 0) out += "\r\n";
+    out.append(text, p, take);
+    ++row;
+    p += take;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\n')) ++p;
+  }
+  out += param(caps_.cup, 0, 0);
+  valid_ = false;
+  notice_ = true;
+}
+
+}  // namespace korvalen

@@ -1,0 +1,107 @@
+// The bytes that bring a terminal from what it shows to what the cell model
+// holds. Pure: it knows the terminal only by its control strings and window
+// size and keeps its own picture of the terminal's cells, so each update is
+// one string the console writes at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen.h"
+
+namespace korvalen {
+
+// The terminal's control strings as its description gives them (parametrised
+// ones still to be filled in), empty where it has none, and its margin flags.
+struct TerminalCaps {
+  std::string cup;                  // cursor to row, column
+  std::string clear;                // clear the screen, cursor home
+  std::string el, el1, ed;          // erase to end of line, to start of line, to end of screen
+  std::string ech, rep;             // erase n characters, repeat a character n times
+  std::string hpa, vpa;             // cursor to column, to row
+  std::string cuf, cub, cud, cuu;   // cursor n right, left, down, up
+  std::string cuf1, cub1, cud1, cuu1;
+  std::string smcup, rmcup;         // alternate screen on, off
+  std::string smkx, rmkx;           // keypad transmit mode on, off
+  std::string sgr0;                 // plain characters
+  bool am = false;                  // writing the last column wraps
+  bool xenl = false;                // ... but only with the next character
+};
+
+class Painter {
+ public:
+  // The smallest window the screen can be shown in: every column of it, and
+  // all rows but one.
+  static constexpr int MinRows = Screen::Rows - 1;
+  static constexpr int MinCols = Screen::Cols;
+
+  // utf8: the terminal takes UTF-8, so bytes above 127 and control codes show
+  // as their code page 437 glyphs; otherwise each shows as "?".
+  Painter(TerminalCaps caps, bool utf8);
+
+  // The window's size as the kernel reports it (0 where it reports none).
+  void set_size(int rows, int cols);
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  bool fits() const { return rows_ >= MinRows && cols_ >= MinCols; }
+
+  // What the terminal shows is unknown from now on: the next paint starts
+  // from a cleared screen.
+  void forget();
+
+  // Appends what makes the terminal show the model, the rows the view holds,
+  // and its cursor. The view is all 25 rows where the window has them;
+  // otherwise rows 1-24, or 2-25 while the cursor stands on row 25.
+  void paint(const Screen& s, std::string& out);
+  // Model row on the terminal's first row in the last paint.
+  int top() const { return top_; }
+
+  // Appends the notice for a window too small, unless it is already shown
+  // for this size.
+  void paint_notice(std::string& out);
+  static std::string notice_text(int rows, int cols);
+
+  // Taking the terminal over and giving it back: alternate screen, keypad
+  // mode, bracketed paste; without an alternate screen, leaving clears the
+  // screen and puts the cursor home.
+  std::string enter() const;
+  std::string leave() const;
+
+ private:
+  enum class Col { Known, Pending, Unknown };  // Pending: past the last column, before the wrap
+  struct Pen {
+    int row = 0;
+    int col = 0;
+    Col state = Col::Unknown;
+  };
+  using Row = std::array<uint8_t, Screen::Cols>;
+
+  void paint_row(int t, const Row& want, std::string& out);
+  void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
+  void put(Pen& p, std::string& o, uint8_t b, int count = 1) const;
+  std::string move(const Pen& p, int row, int col, const Row* now) const;
+  std::string horizontal(int from, int to, int row, const Row* now) const;
+  std::string vertical(int from, int to) const;
+  std::string param(const std::string& cap, int a) const;
+  std::string param(const std::string& cap, int a, int b) const;
+  const std::string& glyph(uint8_t b) const { return glyphs_[b]; }
+  // A cell's byte as the picture keeps it: one byte for each distinct look.
+  uint8_t shown_as(uint8_t b) const {
+    if (b == 0) return ' ';
+    return utf8_ || (b >= 0x20 && b < 0x7F) ? b : '?';
+  }
+
+  TerminalCaps caps_;
+  bool utf8_;
+  std::array<std::string, 256> glyphs_;
+  int rows_ = 0;
+  int cols_ = 0;
+  int top_ = 0;
+  bool valid_ = false;  // shown_ and the pen say what the terminal shows
+  bool notice_ = false; // the notice for rows_ x cols_ is what it shows
+  std::array<Row, Screen::Rows> shown_{};
+  Pen pen_;
+};
+
+}  // namespace korvalen
