@@ -63,9 +63,10 @@ Definitions:
                   j: from the start) until the screen is complete and then 40
                   ms pass without output. Updates of the same kind (every digit
                   on b) are summed.
-  writes          write, writev, pwrite calls to the terminal that the update's
-                  bytes came in (a call belongs to the update its first byte
-                  is in); "exit" is what Esc on screen j leaves the terminal
+  writes          write, writev, pwrite calls to the terminal (whichever
+                  descriptor: strace -y names it a terminal device) that the
+                  update's bytes came in (a call belongs to the update its
+                  first byte is in); "exit" is what Esc leaves the terminal
                   with.
   key latency     from writing the key to the pty to the last byte of the
                   program's answer (same end as for bytes); per round the
@@ -783,7 +784,16 @@ def check_blank(step, shot_before):
 # --------------------------------------------------------------------------
 # Writes per update, from strace.
 
-STRACE_LINE = re.compile(r"^(?:\[pid\s+)?(?:\d+\]?\s+)?(write|writev|pwrite64|pwritev2?)\((\d+),.*\)\s+=\s+(-?\d+)")
+STRACE_LINE = re.compile(r"^(?:\[pid\s+)?(?:\d+\]?\s+)?(write|writev|pwrite64|pwritev2?)\((\d+)(?:<([^>]*)>)?,"
+                         r".*\)\s+=\s+(-?\d+)")
+
+
+def is_terminal(fd, path):
+    """Whether a write went to the terminal: a descriptor strace (-y) names
+    as a terminal device, whichever number the program gave it."""
+    if path is None:
+        return fd in (1, 2)
+    return path.startswith("/dev/pts/") or path.startswith("/dev/tty")
 
 
 def update_names(steps):
@@ -802,7 +812,7 @@ def update_names(steps):
 def traced_tour(argv, steps, log):
     """A tour under strace. Returns, for each update, (bytes, writes)."""
     strace = shutil.which("strace")
-    tour = run_tour([strace, "-f", "-qq", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2",
+    tour = run_tour([strace, "-f", "-qq", "-y", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2",
                      "-s", "0", "-o", log] + argv, steps, traced=True)
     sizes = [tour["bytes_j"]] + [b for st in tour["steps"] for b in st["update_bytes"]] + [tour["exit_bytes"]]
     writes = []  # (fd, bytes) of each successful write to the terminal
@@ -812,8 +822,8 @@ def traced_tour(argv, steps, log):
             m = STRACE_LINE.match(line)
             if not m:
                 continue
-            fd, ret = int(m.group(2)), int(m.group(3))
-            if fd not in (1, 2):
+            fd, path, ret = int(m.group(2)), m.group(3), int(m.group(4))
+            if not is_terminal(fd, path):
                 continue
             if ret < 0:
                 failed += 1
