@@ -200,7 +200,7 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
           continue;
         }
       }
-      if (n > 1 && b > Blank && b < 0x7F && !caps_.rep.empty() && !(caps_.am && k + n >= cols_)) {
+      if (n > 1 && b > Blank && b < 0x7F && !caps_.rep.empty()) {
         std::string r = param(caps_.rep, b, n);
         if (!r.empty() && r.size() < static_cast<size_t>(n)) {
           put(p, o, b, n);
@@ -275,6 +275,99 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
 }
 
+bool Painter::blank(const Row& r) {
+  return std::all_of(r.begin(), r.end(), [](uint8_t b) { return b == Blank; });
+}
+
+std::string Painter::lines(const std::string& n_lines, const std::string& one, int n) const {
+  std::string s = param(n_lines, n);
+  if (!one.empty() && (s.empty() || one.size() * n < s.size())) s = repeated(one, n);
+  return s;
+}
+
+Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
+  // For each distance, the rows that the terminal already shows that far
+  // away and that would otherwise be written again; the distance with the
+  // most of them wins (skip: the distance tried already).
+  Shift best;
+  for (int k = 1 - view; k < view; ++k) {
+    if (k == 0 || k == skip) continue;
+    Shift sh{-1, -1, k, 0};
+    for (int t = std::max(0, k); t < std::min(view, view + k); ++t) {
+      if (want[t] == shown_[t - k] && !blank(want[t]) && want[t] != shown_[t]) {
+        if (sh.first < 0) sh.first = t;
+        sh.last = t;
+        ++sh.useful;
+      }
+    }
+    if (sh.useful == 0) continue;
+    if (k < 0) {
+      // Moving up, the stretch may start higher where blank rows would come
+      // up onto rows that are to be blank: those then need no erasing.
+      while (sh.first > 0 && blank(want[sh.first - 1]) && blank(shown_[sh.first - 1 - k])) --sh.first;
+    }
+    if (sh.useful > best.useful) best = sh;
+  }
+  return best;
+}
+
+void Painter::shift(const Shift& sh, std::string& o) {
+  // Lines deleted and inserted so that rows outside the stretch stay put.
+  const int m = std::abs(sh.by);
+  const int top = sh.by > 0 ? sh.first - m : sh.first;
+  const int bot = sh.by > 0 ? sh.last : sh.last + m;
+  auto at = [&](int r) {
+    o += move(pen_, r, 0, &shown_[r]);
+    pen_ = Pen{r, 0, Col::Known};
+  };
+  if (sh.by > 0) {
+    if (bot < rows_ - 1) {
+      at(bot - m + 1);
+      o += lines(caps_.dl, caps_.dl1, m);
+    }
+    at(top);
+    o += lines(caps_.il, caps_.il1, m);
+    for (int t = bot; t >= top + m; --t) shown_[t] = shown_[t - m];
+    for (int t = top; t < top + m; ++t) shown_[t].fill(Blank);
+  } else {
+    at(top);
+    o += lines(caps_.dl, caps_.dl1, m);
+    // Blank rows below the stretch come up blank: nothing to put back.
+    bool below_blank = true;
+    for (int t = bot + 1; t < Screen::Rows && below_blank; ++t) below_blank = blank(shown_[t]);
+    if (bot < rows_ - 1 && !below_blank) {
+      at(bot - m + 1);
+      o += lines(caps_.il, caps_.il1, m);
+    }
+    for (int t = top; t <= bot - m; ++t) shown_[t] = shown_[t + m];
+    for (int t = bot - m + 1; t <= bot; ++t) shown_[t].fill(Blank);
+  }
+}
+
+void Painter::paint_view(const Rows& want, int view, int row, int col, std::string& out) {
+  // Rows from which on everything wanted is blank: erasing to the end of the
+  // screen may beat erasing them one by one.
+  int tail = view;
+  while (tail > 0 && blank(want[tail - 1])) --tail;
+  for (int t = 0; t < tail; ++t) paint_row(t, want[t], out);
+  if (tail < view) {
+    const Pen before = pen_;
+    const Rows saved = shown_;
+    std::string rows;
+    for (int t = tail; t < view; ++t) paint_row(t, want[t], rows);
+    std::string erase;
+    if (!caps_.ed.empty() && !rows.empty()) erase = move(before, tail, 0, &saved[tail]) + caps_.ed;
+    if (!erase.empty() && erase.size() < rows.size()) {
+      out += erase;
+      pen_ = Pen{tail, 0, Col::Known};
+    } else {
+      out += rows;
+    }
+  }
+  out += move(pen_, row, col, &shown_[row]);
+  pen_ = Pen{row, col, Col::Known};
+}
+
 void Painter::paint(const Screen& s, std::string& out) {
   if (!fits()) return;
   if (!valid_) {
@@ -287,33 +380,49 @@ void Painter::paint(const Screen& s, std::string& out) {
   const int view = std::min(rows_, static_cast<int>(Screen::Rows));
   top_ = view < Screen::Rows && s.row() == Screen::Rows - 1 ? 1 : 0;
 
-  std::array<Row, Screen::Rows> want;
+  Rows want;
   for (int t = 0; t < view; ++t)
     for (int c = 0; c < Screen::Cols; ++c) want[t][c] = shown_as(s.ch(t + top_, c));
-
-  // Rows from which on everything wanted is blank: erasing to the end of the
-  // screen may beat erasing them one by one.
-  int tail = view;
-  while (tail > 0 && std::all_of(want[tail - 1].begin(), want[tail - 1].end(), [](uint8_t b) { return b == Blank; }))
-    --tail;
-  for (int t = 0; t < tail; ++t) paint_row(t, want[t], out);
-  if (tail < view) {
-    const Pen before = pen_;
-    const auto saved = shown_;
-    std::string rows;
-    for (int t = tail; t < view; ++t) paint_row(t, want[t], rows);
-    std::string erase;
-    if (!caps_.ed.empty() && !rows.empty()) erase = move(before, tail, 0, &saved[tail]) + caps_.ed;
-    if (!erase.empty() && erase.size() < rows.size()) {
-      out += erase;
-      pen_ = Pen{tail, 0, Col::Known};
-    } else {
-      out += rows;
-    }
-  }
   const int row = s.row() - top_;
-  out += move(pen_, row, s.col(), &shown_[row]);
-  pen_ = Pen{row, s.col(), Col::Known};
+
+  // Drawn row by row, and, where rows the terminal shows have only moved up
+  // or down, also with them moved there first; the shorter is sent.
+  const Rows before = shown_;
+  const Pen pen = pen_;
+  std::string plain;
+  paint_view(want, view, row, s.col(), plain);
+  const bool can_shift = (!caps_.il.empty() || !caps_.il1.empty()) && (!caps_.dl.empty() || !caps_.dl1.empty());
+  if (can_shift) {
+    const Rows plain_rows = shown_;
+    const Pen plain_pen = pen_;
+    shown_ = before;
+    pen_ = pen;
+    // The two most promising distances are tried.
+    std::string best = std::move(plain);
+    Rows best_rows = plain_rows;
+    Pen best_pen = plain_pen;
+    int skip = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const Shift sh = find_shift(want, view, skip);
+      if (sh.useful == 0) break;
+      skip = sh.by;
+      shown_ = before;
+      pen_ = pen;
+      std::string shifted;
+      shift(sh, shifted);
+      paint_view(want, view, row, s.col(), shifted);
+      if (shifted.size() < best.size()) {
+        best = std::move(shifted);
+        best_rows = shown_;
+        best_pen = pen_;
+      }
+    }
+    shown_ = best_rows;
+    pen_ = best_pen;
+    out += best;
+    return;
+  }
+  out += plain;
 }
 
 std::string Painter::notice_text(int rows, int cols) {

@@ -22,6 +22,7 @@ struct TerminalCaps {
   std::string hpa, vpa;             // cursor to column, to row
   std::string cuf, cub, cud, cuu;   // cursor n right, left, down, up
   std::string cuf1, cub1, cud1, cuu1;
+  std::string il, il1, dl, dl1;     // insert, delete lines
   std::string smcup, rmcup;         // alternate screen on, off
   std::string smkx, rmkx;           // keypad transmit mode on, off
   std::string sgr0;                 // plain characters
@@ -76,6 +77,22 @@ class Painter {
     Col state = Col::Unknown;
   };
   using Row = std::array<uint8_t, Screen::Cols>;
+  using Rows = std::array<Row, Screen::Rows>;
+  // Rows first..last of what is wanted, moved `by` rows down (up when
+  // negative) from where the terminal shows them; `useful` of them then hold
+  // text that would otherwise be written again.
+  struct Shift {
+    int first = -1;
+    int last = -1;
+    int by = 0;
+    int useful = 0;
+  };
+
+  static bool blank(const Row& r);
+  std::string lines(const std::string& n_lines, const std::string& one, int n) const;
+  Shift find_shift(const Rows& want, int view, int skip) const;
+  void shift(const Shift& sh, std::string& o);
+  void paint_view(const Rows& want, int view, int row, int col, std::string& out);
 
   void paint_row(int t, const Row& want, std::string& out);
   void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
@@ -100,7 +117,7 @@ class Painter {
   int top_ = 0;
   bool valid_ = false;  // shown_ and the pen say what the terminal shows
   bool notice_ = false; // the notice for rows_ x cols_ is what it shows
-  std::array<Row, Screen::Rows> shown_{};
+  Rows shown_{};
   Pen pen_;
 };
 

@@ -78,10 +78,24 @@ timespec span(int ms) {
   return ts;
 }
 
+// A capability's string without its padding ("$<5>", "$<50/>"): delays for
+// real hardware at low speeds, which a terminal of today needs none of and
+// which tparm leaves in the string.
 std::string cap(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return s;
+  std::string out;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
 }
 
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
@@ -105,6 +119,10 @@ TerminalCaps caps_of_terminal() {
   c.cub1 = cap("cub1");
   c.cud1 = cap("cud1");
   c.cuu1 = cap("cuu1");
+  c.il = cap("il");
+  c.il1 = cap("il1");
+  c.dl = cap("dl");
+  c.dl1 = cap("dl1");
   c.smcup = cap("smcup");
   c.rmcup = cap("rmcup");
   c.smkx = cap("smkx");
@@ -112,10 +130,6 @@ TerminalCaps caps_of_terminal() {
   c.sgr0 = cap("sgr0");
   c.am = flag("am");
   c.xenl = flag("xenl");
-  // Padding ("$<5>") is for real hardware at low speeds; a string that asks
-  // for it is not used for motion.
-  for (std::string* s : {&c.cuf1, &c.cub1, &c.cud1, &c.cuu1})
-    if (s->find("$<") != std::string::npos) s->clear();
   return c;
 }
 

@@ -1,0 +1,473 @@
+// The painter's bytes, fed to a small terminal emulator, must leave the
+// terminal showing exactly the cell model (its 24-row view where the window
+// has 24 rows), whatever changed between updates.
+#include "console/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace korvalen::testing {
+namespace {
+
+// The control strings of three kinds of terminal: one with every shortcut the
+// painter knows, the Linux console's, and a bare one with cursor addressing
+// and little else.
+TerminalCaps xterm_like() {
+  TerminalCaps c;
+  c.cup = "\x1b[%i%p1%d;%p2%dH";
+  c.clear = "\x1b[H\x1b[2J";
+  c.el = "\x1b[K";
+  c.el1 = "\x1b[1K";
+  c.ed = "\x1b[J";
+  c.ech = "\x1b[%p1%dX";
+  c.rep = "%p1%c\x1b[%p2%{1}%-%db";
+  c.hpa = "\x1b[%i%p1%dG";
+  c.vpa = "\x1b[%i%p1%dd";
+  c.cuf = "\x1b[%p1%dC";
+  c.cub = "\x1b[%p1%dD";
+  c.cud = "\x1b[%p1%dB";
+  c.cuu = "\x1b[%p1%dA";
+  c.cuf1 = "\x1b[C";
+  c.cub1 = "\b";
+  c.cud1 = "\n";
+  c.cuu1 = "\x1b[A";
+  c.il = "\x1b[%p1%dL";
+  c.il1 = "\x1b[L";
+  c.dl = "\x1b[%p1%dM";
+  c.dl1 = "\x1b[M";
+  c.smcup = "\x1b[?1049h";
+  c.rmcup = "\x1b[?1049l";
+  c.smkx = "\x1b[?1h\x1b=";
+  c.rmkx = "\x1b[?1l\x1b>";
+  c.sgr0 = "\x1b[m";
+  c.am = true;
+  c.xenl = true;
+  return c;
+}
+
+TerminalCaps linux_like() {
+  TerminalCaps c = xterm_like();
+  c.rep.clear();
+  c.smcup.clear();
+  c.rmcup.clear();
+  c.smkx.clear();
+  c.rmkx.clear();
+  return c;
+}
+
+TerminalCaps bare() {
+  TerminalCaps c;
+  c.cup = "\x1b[%i%p1%d;%p2%dH";
+  c.clear = "\x1b[H\x1b[2J";
+  c.el = "\x1b[K";
+  c.am = true;
+  c.xenl = false;  // the last column wraps at once
+  return c;
+}
+
+// Just enough of a VT terminal for what the painter sends; anything else
+// fails the test.
+class Emulator {
+ public:
+  Emulator(int rows, int cols) : rows_(rows), cols_(cols), cells_(rows, std::u32string(cols, U' ')) {}
+
+  void feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1b) {
+        i = escape(bytes, i + 1);
+      } else if (c == '\r') {
+        col_ = 0, pending_ = false, ++i;
+      } else if (c == '\n') {
+        down(), pending_ = false, ++i;
+      } else if (c == '\b') {
+        if (col_ > 0) --col_;
+        pending_ = false, ++i;
+      } else if (c < 0x20) {
+        ADD_FAILURE() << "control byte " << int(c);
+        ++i;
+      } else {
+        char32_t cp = c;
+        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+        if (len > 1) cp = c & (len == 2 ? 0x1F : 0x0F);
+        for (int k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        print(cp);
+        i += len;
+      }
+    }
+  }
+
+  char32_t at(int r, int c) const { return cells_[r][c]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool alternate = false;
+  bool paste = false;
+
+ private:
+  void down() {
+    if (row_ < rows_ - 1) {
+      ++row_;
+    } else {
+      cells_.erase(cells_.begin());
+      cells_.push_back(std::u32string(cols_, U' '));
+    }
+  }
+  void print(char32_t cp) {
+    if (pending_) {
+      col_ = 0, pending_ = false;
+      down();
+    }
+    cells_[row_][col_] = cp;
+    last_ = cp;
+    if (col_ == cols_ - 1) {
+      if (xenl_) {
+        pending_ = true;
+      } else {
+        col_ = 0;
+        down();
+      }
+    } else {
+      ++col_;
+    }
+  }
+  size_t escape(const std::string& b, size_t i) {
+    if (b[i] == '(') return i + 2;
+    if (b[i] == '=' || b[i] == '>') return i + 1;
+    if (b[i] != '[') {
+      ADD_FAILURE() << "ESC " << b[i];
+      return i + 1;
+    }
+    ++i;
+    bool priv = false;
+    if (b[i] == '?') priv = true, ++i;
+    std::vector<int> p;
+    int n = -1;
+    for (; i < b.size() && (std::isdigit(static_cast<unsigned char>(b[i])) || b[i] == ';'); ++i) {
+      if (b[i] == ';') {
+        p.push_back(n < 0 ? 0 : n);
+        n = -1;
+      } else {
+        n = (n < 0 ? 0 : n * 10) + (b[i] - '0');
+      }
+    }
+    p.push_back(n < 0 ? 0 : n);
+    const char f = b[i];
+    auto arg = [&](size_t k, int def) { return k < p.size() && p[k] > 0 ? p[k] : def; };
+    pending_ = false;
+    if (priv) {
+      if (p[0] == 1049) alternate = f == 'h';
+      if (p[0] == 2004) paste = f == 'h';
+      return i + 1;
+    }
+    switch (f) {
+      case 'H': row_ = arg(0, 1) - 1, col_ = arg(1, 1) - 1; break;
+      case 'G': col_ = arg(0, 1) - 1; break;
+      case 'd': row_ = arg(0, 1) - 1; break;
+      case 'A': row_ = std::max(0, row_ - arg(0, 1)); break;
+      case 'B': row_ = std::min(rows_ - 1, row_ + arg(0, 1)); break;
+      case 'C': col_ = std::min(cols_ - 1, col_ + arg(0, 1)); break;
+      case 'D': col_ = std::max(0, col_ - arg(0, 1)); break;
+      case 'K':
+        if (p[0] == 0) std::fill(cells_[row_].begin() + col_, cells_[row_].end(), U' ');
+        else std::fill(cells_[row_].begin(), cells_[row_].begin() + col_ + 1, U' ');
+        break;
+      case 'J':
+        if (p[0] == 2) {
+          for (auto& r : cells_) r.assign(cols_, U' ');
+        } else {
+          std::fill(cells_[row_].begin() + col_, cells_[row_].end(), U' ');
+          for (int r = row_ + 1; r < rows_; ++r) cells_[r].assign(cols_, U' ');
+        }
+        break;
+      case 'X':
+        for (int k = 0; k < arg(0, 1) && col_ + k < cols_; ++k) cells_[row_][col_ + k] = U' ';
+        break;
+      case 'b':
+        for (int k = 0; k < arg(0, 1); ++k) print(last_);
+        break;
+      case 'L':
+        for (int k = 0; k < arg(0, 1); ++k) {
+          cells_.insert(cells_.begin() + row_, std::u32string(cols_, U' '));
+          cells_.pop_back();
+        }
+        col_ = 0;
+        break;
+      case 'M':
+        for (int k = 0; k < arg(0, 1); ++k) {
+          cells_.erase(cells_.begin() + row_);
+          cells_.push_back(std::u32string(cols_, U' '));
+        }
+        col_ = 0;
+        break;
+      case 'm':
+        break;
+      default:
+        ADD_FAILURE() << "CSI " << f;
+    }
+    return i + 1;
+  }
+
+  int rows_, cols_;
+  std::vector<std::u32string> cells_;
+  int row_ = 0;
+  int col_ = 0;
+  bool pending_ = false;
+  char32_t last_ = U' ';
+
+ public:
+  bool xenl_ = true;
+};
+
+// The terminal shows the model's view: every cell, blanks around it, and the
+// cursor in place.
+// corner: the window's bottom-right cell, which a terminal that wraps at once
+// cannot be written without scrolling, is not held.
+void expect_shows(const Emulator& e, const Screen& s, int rows, int cols, const std::string& what,
+                  bool corner = true) {
+  const int view = std::min(rows, 25);
+  const int top = view < 25 && s.row() == 24 ? 1 : 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      if (!corner && r == rows - 1 && c == cols - 1) continue;
+      const bool inside = r < view && c < 80;
+      const char32_t want = inside ? cp437_glyph(s.ch(r + top, c)) : U' ';
+      ASSERT_EQ(static_cast<uint32_t>(e.at(r, c)), static_cast<uint32_t>(want))
+          << what << ": row " << r + 1 << " column " << c + 1;
+    }
+  ASSERT_EQ(e.row(), s.row() - top) << what;
+  ASSERT_EQ(e.col(), s.col()) << what;
+}
+
+void text_at(Screen& s, int row, int col, const std::string& text) {
+  s.set_cursor(row, col);
+  for (char ch : text) s.put_glyph(static_cast<uint8_t>(ch));
+}
+
+struct Kind {
+  const char* name;
+  TerminalCaps caps;
+};
+
+TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
+  // Random changes of every sort the screens make: texts written, rows
+  // blanked, blocks of rows moved up or down, the whole screen blanked, odd
+  // bytes, the cursor anywhere (row 25 included), in windows of 25 and of 24
+  // rows, exactly 80 wide and wider.
+  const Kind kinds[] = {{"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()}};
+  const std::pair<int, int> windows[] = {{25, 80}, {24, 80}, {30, 100}, {24, 81}};
+  for (const Kind& kind : kinds) {
+    for (auto [rows, cols] : windows) {
+      std::mt19937 rng(rows * 1000 + cols);
+      auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+      Painter painter(kind.caps, true);
+      painter.set_size(rows, cols);
+      Emulator term(rows, cols);
+      term.xenl_ = kind.caps.xenl;
+      Screen s;
+      for (int step = 0; step < 400; ++step) {
+        const int n = 1 + pick(4);
+        for (int k = 0; k < n; ++k) {
+          switch (pick(7)) {
+            case 0:
+            case 1: {
+              std::string t(1 + pick(40), ' ');
+              for (char& ch : t) ch = static_cast<char>(pick(5) == 0 ? ' ' : 'a' + pick(3));
+              text_at(s, pick(25), pick(80), t);
+              break;
+            }
+            case 2:
+              text_at(s, pick(25), 0, std::string(80, pick(2) ? ' ' : '='));
+              break;
+            case 3: {  // a block of rows moved, blank rows where it was
+              const int from = pick(20), to = pick(20), len = 1 + pick(6);
+              Screen copy = s;
+              for (int r = from; r < from + len; ++r) text_at(s, r, 0, std::string(80, ' '));
+              for (int r = 0; r < len && to + r < 25; ++r)
+                for (int c = 0; c < 80; ++c) {
+                  s.set_cursor(to + r, c);
+                  s.put_glyph(copy.ch(from + r, c));
+                }
+              break;
+            }
+            case 4:
+              if (pick(10) == 0) s.blank(Screen::NormalAttr);
+              break;
+            case 5:
+              text_at(s, pick(25), pick(80), std::string(1, static_cast<char>(pick(256))));
+              break;
+            case 6:
+              break;
+          }
+        }
+        s.set_cursor(pick(4) == 0 ? 24 : pick(25), pick(80));
+        std::string out;
+        painter.paint(s, out);
+        term.feed(out);
+        expect_shows(term, s, rows, cols,
+                     std::string(kind.name) + " " + std::to_string(cols) + "x" + std::to_string(rows) +
+                         " step " + std::to_string(step),
+                     kind.caps.xenl);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(Painter, RowsThatMovedAreMovedNotWrittenAgain) {
+  // Text moved three rows up or down, as from one input screen to the next.
+  for (int by : {-3, 3}) {
+    Painter painter(xterm_like(), true);
+    painter.set_size(25, 80);
+    Emulator term(25, 80);
+    Screen s;
+    for (int r = 8; r < 16; ++r) text_at(s, r, 2, std::string(60, static_cast<char>('a' + r)) + "xyz");
+    std::string out;
+    painter.paint(s, out);
+    term.feed(out);
+    Screen moved;
+    for (int r = 8; r < 16; ++r) text_at(moved, r + by, 2, std::string(60, static_cast<char>('a' + r)) + "xyz");
+    moved.set_cursor(0, 0);
+    out.clear();
+    painter.paint(moved, out);
+    term.feed(out);
+    expect_shows(term, moved, 25, 80, "moved by " + std::to_string(by));
+    EXPECT_LT(out.size(), 40u) << out;
+    // And the next change starts from the right picture.
+    text_at(moved, 12, 0, "x");
+    moved.set_cursor(0, 0);
+    out.clear();
+    painter.paint(moved, out);
+    term.feed(out);
+    expect_shows(term, moved, 25, 80, "after the move, by " + std::to_string(by));
+  }
+}
+
+TEST(Painter, ADigitTypedSendsTheDigitAlone) {
+  Painter painter(xterm_like(), true);
+  painter.set_size(25, 80);
+  Screen s;
+  text_at(s, 11, 0, "could record for a maximum of    hours");
+  s.set_cursor(11, 30);
+  std::string out;
+  painter.paint(s, out);
+  s.put_glyph('2');
+  out.clear();
+  painter.paint(s, out);
+  EXPECT_EQ(out, "2");
+  // Nothing changed: nothing sent.
+  out.clear();
+  painter.paint(s, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(Painter, TheViewOf24RowsFollowsTheCursorOntoRow25AndBack) {
+  Painter painter(xterm_like(), true);
+  painter.set_size(24, 80);
+  Emulator term(24, 80);
+  Screen s;
+  text_at(s, 0, 0, "first row");
+  text_at(s, 24, 0, "tape:  see screen line 2");
+  for (int row : {3, 24, 10}) {
+    s.set_cursor(row, 5);
+    std::string out;
+    painter.paint(s, out);
+    term.feed(out);
+    EXPECT_EQ(painter.top(), row == 24 ? 1 : 0);
+    EXPECT_EQ(term.at(0, 0), row == 24 ? U' ' : U'f');
+    EXPECT_EQ(term.at(23, 0), row == 24 ? U't' : U' ');
+    expect_shows(term, s, 24, 80, "cursor on row " + std::to_string(row + 1));
+  }
+}
+
+TEST(Painter, AnyWindowSizeTheKernelReports) {
+  // A window of 32768 rows or columns and more draws as any larger window
+  // does: the screen at the top left.
+  Screen s;
+  text_at(s, 4, 10, "some text");
+  s.set_cursor(6, 7);
+  std::string small_window, huge;
+  for (auto [rows, cols, out] : {std::tuple{26, 81, &small_window}, std::tuple{32768, 65535, &huge}}) {
+    Painter painter(xterm_like(), true);
+    painter.set_size(rows, cols);
+    EXPECT_TRUE(painter.fits());
+    painter.paint(s, *out);
+  }
+  EXPECT_EQ(huge, small_window);
+  for (auto [rows, cols, fits] : {std::tuple{24, 80, true}, std::tuple{23, 80, false}, std::tuple{24, 79, false},
+                                  std::tuple{65535, 79, false}, std::tuple{0, 0, false}}) {
+    Painter painter(xterm_like(), true);
+    painter.set_size(rows, cols);
+    EXPECT_EQ(painter.fits(), fits) << cols << "x" << rows;
+  }
+}
+
+TEST(Painter, TheNoticeNamesBothSizesAndEsc) {
+  for (auto [rows, cols] : {std::pair{20, 70}, std::pair{10, 20}, std::pair{24, 79}}) {
+    Painter painter(xterm_like(), true);
+    painter.set_size(rows, cols);
+    std::string out;
+    painter.paint_notice(out);
+    Emulator term(rows, cols);
+    term.feed(out);
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) text += static_cast<char>(term.at(r, c));
+      text += ' ';
+    }
+    const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+    EXPECT_NE(text.find("80x24"), std::string::npos) << text;
+    EXPECT_NE(text.find(size), std::string::npos) << text;
+    EXPECT_NE(text.find("Esc"), std::string::npos) << text;
+    // Drawn once for a size; again after a change of size.
+    out.clear();
+    painter.paint_notice(out);
+    EXPECT_EQ(out, "");
+    painter.set_size(rows - 1, cols);
+    painter.paint_notice(out);
+    EXPECT_NE(out, "");
+  }
+}
+
+TEST(Painter, EnteringAndLeaving) {
+  // Bracketed paste asked for and given up on every terminal; without an
+  // alternate screen, leaving clears the screen and puts the cursor home.
+  for (const Kind& kind : {Kind{"xterm", xterm_like()}, Kind{"linux", linux_like()}}) {
+    Painter painter(kind.caps, true);
+    painter.set_size(25, 80);
+    Emulator term(25, 80);
+    term.feed(painter.enter());
+    EXPECT_TRUE(term.paste) << kind.name;
+    EXPECT_EQ(term.alternate, !kind.caps.smcup.empty()) << kind.name;
+    Screen s;
+    text_at(s, 12, 3, "something");
+    std::string out;
+    painter.paint(s, out);
+    term.feed(out);
+    term.feed(painter.leave());
+    EXPECT_FALSE(term.paste) << kind.name;
+    EXPECT_FALSE(term.alternate) << kind.name;
+    if (kind.caps.smcup.empty()) {
+      EXPECT_EQ(term.at(12, 3), U' ') << kind.name;
+      EXPECT_EQ(std::pair(term.row(), term.col()), std::pair(0, 0)) << kind.name;
+    }
+  }
+}
+
+TEST(Painter, WithoutUtf8EveryOddByteIsAQuestionMark) {
+  Painter painter(xterm_like(), false);
+  painter.set_size(25, 80);
+  Screen s;
+  text_at(s, 0, 0, "a\x01\xe9z");
+  s.set_cursor(0, 4);
+  std::string out;
+  painter.paint(s, out);
+  EXPECT_NE(out.find("a??z"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvalen::testing
