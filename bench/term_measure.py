@@ -452,6 +452,7 @@ class Session:
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
         self.emu = Emulator()
+        self.argv = argv
         self.t_spawn = time.perf_counter()
         self.pid = os.posix_spawn(argv[0], argv, ENV, setsid=True, file_actions=[
             (os.POSIX_SPAWN_DUP2, slave, 0), (os.POSIX_SPAWN_DUP2, slave, 1),
@@ -547,25 +548,35 @@ class Session:
         bytes written after the key are left in self.exit_bytes."""
         os.write(self.master, key)
         self.exit_bytes = 0
+        self.exit_data = b""
         deadline = time.perf_counter() + STEP_TIMEOUT
         while not self.eof and time.perf_counter() < deadline:
             c = self._read(0.05)
             if c is not None:
                 self.exit_bytes += len(c.data)
+                self.exit_data += c.data
                 self.emu.feed(c.data)
             pid, status, ru = os.wait4(self.pid, os.WNOHANG)
             if pid == self.pid:
                 self.status, self.rusage = status, ru
                 break
+        while self.rusage is None and time.perf_counter() < deadline:
+            pid, status, ru = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status, self.rusage = status, ru
+            else:
+                time.sleep(0.001)
         if self.rusage is None:
-            pid, status, ru = os.wait4(self.pid, 0)
-            self.status, self.rusage = status, ru
+            # Still running after the last key: a hang, not a figure.
+            self.kill()
+            raise MeasureError("%s did not end after its last key" % self.argv[0])
         # What the program wrote just before it ended may still be unread.
         while True:
             c = self._read(0)
             if c is None:
                 break
             self.exit_bytes += len(c.data)
+            self.exit_data += c.data
         os.close(self.master)
         if not os.WIFEXITED(self.status) or os.WEXITSTATUS(self.status) != 0:
             raise MeasureError("the program ended with status %r" % self.status)
@@ -654,12 +665,14 @@ def split_updates(chunks, n):
 def calibrate(korvalen):
     """One korvalen tour with quiet-based ends. Returns, for each key of TOUR,
     its updates: (milliseconds since the update before, None for the first,
-    which the key starts; the screen the update leaves)."""
+    which the key starts; the screen the update leaves; its bytes); and the
+    bytes of the start and of the exit."""
     s = Session([korvalen])
     replay = Emulator()  # fed update by update, to see each update's screen
     try:
         _, chunks, _, _ = s.step(None, None, quiet=CALIBRATION_QUIET)
-        replay.feed(b"".join(c.data for c in chunks))
+        start = b"".join(c.data for c in chunks)
+        replay.feed(start)
         if s.emu.snapshot() != expected_j():
             raise MeasureError("korvalen's first screen is not screen j as this script knows it:\n"
                                + "\n".join(s.emu.rows()))
@@ -668,12 +681,13 @@ def calibrate(korvalen):
             _, chunks, _, _ = s.step(key, None, quiet=CALIBRATION_QUIET)
             updates, last_t = [], None
             for b in bursts(chunks):
-                replay.feed(b"".join(c.data for c in b))
+                data = b"".join(c.data for c in b)
+                replay.feed(data)
                 pause = None if last_t is None else int(round((b[0].t - last_t) * 1000))
-                updates.append((pause, replay.snapshot()))
+                updates.append((pause, replay.snapshot(), data))
                 last_t = b[-1].t
             if not updates:  # nothing changed: the screen as it was
-                updates.append((None, replay.snapshot()))
+                updates.append((None, replay.snapshot(), b""))
             snap = s.emu.snapshot()
             if snap != updates[-1][1]:
                 raise MeasureError("after %s the replayed screen differs from the screen" % label)
@@ -685,17 +699,28 @@ def calibrate(korvalen):
     except BaseException:
         s.kill()
         raise
-    return steps
+    return steps, start, s.exit_data
 
 
 def write_screens(steps, path):
     """The file of screens the bare program shows (see bare_ncurses.c)."""
     with open(path, "w", encoding="utf-8") as f:
         for updates in steps:
-            for pause, (rows, (r, c)) in updates:
+            for pause, (rows, (r, c)), _ in updates:
                 f.write("@ %d %d\n" % (r, c) if pause is None else "+ %d %d %d\n" % (pause, r, c))
                 for line in rows:
                     f.write(line.rstrip() + "\n")
+
+
+def write_floor(steps, start, exit_data, path):
+    """The file of korvalen's own bytes that replay_floor writes back; with
+    steps empty, the start and the exit only."""
+    with open(path, "wb") as f:
+        f.write(b"S %d\n" % len(start) + start)
+        for updates in steps:
+            for pause, _, data in updates:
+                f.write((b"K %d\n" % len(data) if pause is None else b"P %d %d\n" % (pause, len(data))) + data)
+        f.write(b"E %d\n" % len(exit_data) + exit_data)
 
 
 def run_tour(argv, steps, traced=False):
@@ -867,7 +892,7 @@ def build(src, build_dir, dyn_dir):
     jobs = "-j%d" % max(1, min(4, os.cpu_count() or 1))
     if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
         run(["cmake", "-S", src, "-B", build_dir])
-    run(["cmake", "--build", build_dir, jobs, "--target", "korvalen", "bare_ncurses"])
+    run(["cmake", "--build", build_dir, jobs, "--target", "korvalen", "bare_ncurses", "replay_floor"])
     with open(os.path.join(src, "CMakeLists.txt")) as f:
         has_option = "KORVALEN_STATIC_RUNTIME" in f.read()
     dyn_args = ["-DKORVALEN_TESTS=OFF", "-DKORVALEN_BENCH=OFF"]
@@ -935,6 +960,7 @@ def main():
     ap.add_argument("--korvalen", help="korvalen binary to measure instead of BUILD_DIR/korvalen")
     ap.add_argument("--korvalen-dynamic", help="instead of DYNAMIC_DIR/korvalen")
     ap.add_argument("--bare", help="bare program instead of BUILD_DIR/bare_ncurses")
+    ap.add_argument("--floor", help="instead of BUILD_DIR/replay_floor")
     ap.add_argument("--cpu", type=int, help="CPU to run on (default: the least busy one)")
     args = ap.parse_args()
     src = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -950,7 +976,8 @@ def main():
     korvalen = os.path.abspath(args.korvalen or os.path.join(build_dir, "korvalen"))
     korvalen_dyn = os.path.abspath(args.korvalen_dynamic or os.path.join(dyn_dir, "korvalen"))
     bare = os.path.abspath(args.bare or os.path.join(build_dir, "bare_ncurses"))
-    for p in (korvalen, korvalen_dyn, bare):
+    floor = os.path.abspath(args.floor or os.path.join(build_dir, "replay_floor"))
+    for p in (korvalen, korvalen_dyn, bare, floor):
         if not os.access(p, os.X_OK):
             sys.exit("term_measure: %s is missing; build first (drop --no-build)" % p)
     if args.rounds < 15:
@@ -960,13 +987,17 @@ def main():
         print("term_measure: strace is MISSING (apt-get install strace): writes per update are not counted",
               file=sys.stderr)
 
-    steps = calibrate(korvalen)
+    steps, start_bytes, exit_bytes = calibrate(korvalen)
     tmp = os.environ.get("TMPDIR", "/tmp")
     screens_file = os.path.join(tmp, "korvalen-screens-%d.txt" % os.getpid())
+    floor_file = os.path.join(tmp, "korvalen-floor-%d.bin" % os.getpid())
+    floor_start_file = os.path.join(tmp, "korvalen-floor-start-%d.bin" % os.getpid())
     write_screens(steps, screens_file)
-    START = ("korvalen", "korvalen-dyn", "bare")
-    argvs = {"korvalen": [korvalen], "korvalen-dyn": [korvalen_dyn], "bare": [bare]}
-    tour_argvs = {"korvalen": [korvalen], "bare": [bare, screens_file]}
+    write_floor(steps, start_bytes, exit_bytes, floor_file)
+    write_floor([], start_bytes, exit_bytes, floor_start_file)
+    START = ("korvalen", "korvalen-dyn", "bare", "floor")
+    argvs = {"korvalen": [korvalen], "korvalen-dyn": [korvalen_dyn], "bare": [bare], "floor": [floor, floor_start_file]}
+    tour_argvs = {"korvalen": [korvalen], "bare": [bare, screens_file], "floor": [floor, floor_file]}
     starts = {n: [] for n in START}
     tours = {n: [] for n in tour_argvs}
     traced = {}
@@ -976,7 +1007,7 @@ def main():
             run_start(argvs[n])
         for rnd in range(args.rounds):
             # Which goes first turns from round to round.
-            order = START[rnd % 3:] + START[:rnd % 3]
+            order = START[rnd % len(START):] + START[:rnd % len(START)]
             got = {n: [] for n in START}
             for _ in range(args.starts):
                 for name in order:
@@ -986,10 +1017,11 @@ def main():
                 xs = got[name]
                 starts[name].append({k: (median([x[k] for x in xs]) if k != "trailing" else any(x[k] for x in xs))
                                      for k in xs[0]})
-            for name in (["korvalen", "bare"] if rnd % 2 == 0 else ["bare", "korvalen"]):
+            names = list(tour_argvs)
+            for name in names[rnd % len(names):] + names[:rnd % len(names)]:
                 tours[name].append(run_tour(tour_argvs[name], steps))
         if strace is not None:
-            for name in tour_argvs:
+            for name in ("korvalen", "bare"):
                 log = os.path.join(tmp, "korvalen-strace-%d-%s.txt" % (os.getpid(), name))
                 try:
                     traced[name] = traced_tour(tour_argvs[name], steps, log)
@@ -998,6 +1030,8 @@ def main():
                         os.unlink(log)
     finally:
         os.unlink(screens_file)
+        os.unlink(floor_file)
+        os.unlink(floor_start_file)
 
     results = []  # (group, name, korvalen, bare, ratio, spread, target, ok)
     failures = []
@@ -1021,6 +1055,9 @@ def main():
         ks = [x["startup"] for x in starts[name]]
         row("start-up", "spawn to screen j complete, %s" % what, "%.3f ms" % (median(ks) * ms),
             "%.3f ms" % (median(bs) * ms), pairs(ks, bs), target)
+    fs = [x["startup"] for x in starts["floor"]]
+    row("start-up", "FLOOR in korvalen's place (its bytes, no library)", "%.3f ms" % (median(fs) * ms),
+        "%.3f ms" % (median(bs) * ms), pairs(fs, bs))
     bc = [x["startup_cpu"] for x in starts["bare"]]
     for name, what in (("korvalen", "static"), ("korvalen-dyn", "shared")):
         kc = [x["startup_cpu"] for x in starts[name]]
@@ -1084,6 +1121,9 @@ def main():
         n = len(latencies(tours["korvalen"][0], label))
         row("latency", "%s (%d a round), vs the bare digit echo" % (label, n), "%.3f ms" % (median(k) * ms),
             "%.3f ms" % (median(bare_digit) * ms), pairs(k, bare_digit), 1.0)
+        f = [median(latencies(t, label)) for t in tours["floor"]]
+        row("latency", "FLOOR in korvalen's place: %s, vs the bare digit echo" % label, "%.3f ms" % (median(f) * ms),
+            "%.3f ms" % (median(bare_digit) * ms), pairs(f, bare_digit))
         if label == "digit on b":
             continue  # the same change is the bare digit echo
         row("latency", "%s, vs the bare program's same change" % label, "%.3f ms" % (median(k) * ms),
