@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "console/cp437.h"
@@ -64,16 +65,45 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
   }
 }
 
+int Painter::memo_slot(const std::string& cap) const {
+  const std::string* const one[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud,
+                                    &caps_.cuu, &caps_.ech, &caps_.il,  &caps_.dl};
+  static_assert(sizeof one / sizeof one[0] == MemoCaps);
+  for (int i = 0; i < MemoCaps; ++i)
+    if (one[i] == &cap) return i;
+  return -1;
+}
+
+// tparm parses its format on every call; the same few motions are asked for
+// over and over, so each is worked out once.
+std::string Painter::memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b,
+                              bool two) const {
+  if (m.empty()) m.resize(size);
+  Short& e = m[i];
+  if (e.len == Short::Unknown) {
+    const char* t = two ? tiparm(cap.c_str(), a, b) : tiparm(cap.c_str(), a);
+    const size_t n = t != nullptr ? std::strlen(t) : 0;
+    if (n > sizeof e.text) return std::string(t, n);  // too long to keep
+    std::memcpy(e.text, t, n);
+    e.len = static_cast<uint8_t>(n);
+  }
+  return std::string(e.text, e.len);
+}
+
 std::string Painter::param(const std::string& cap, int a) const {
   if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), a);
-  return s != nullptr ? std::string(s) : std::string();
+  const int slot = memo_slot(cap);
+  if (slot >= 0 && a >= 0 && a < MemoArgs) return memoised(memo1_[slot], a, MemoArgs, cap, a, 0, false);
+  const char* t = tiparm(cap.c_str(), a);
+  return t != nullptr ? std::string(t) : std::string();
 }
 
 std::string Painter::param(const std::string& cap, int a, int b) const {
   if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), a, b);
-  return s != nullptr ? std::string(s) : std::string();
+  if (&cap == &caps_.cup && a >= 0 && a < Screen::Rows && b >= 0 && b < Screen::Cols)
+    return memoised(cup_memo_[a], b, Screen::Cols, cap, a, b, true);
+  const char* t = tiparm(cap.c_str(), a, b);
+  return t != nullptr ? std::string(t) : std::string();
 }
 
 void Painter::set_size(int rows, int cols) {
@@ -108,7 +138,7 @@ std::string Painter::vertical(int from, int to) const {
   return best;
 }
 
-std::string Painter::horizontal(int from, int to, int, const Row* now) const {
+std::string Painter::horizontal(int from, int to, const Row* now) const {
   if (from == to) return {};
   std::string best = param(caps_.hpa, to);
   auto offer = [&best](std::string cand) {
@@ -149,7 +179,7 @@ std::string Painter::move(const Pen& p, int row, int col, const Row* now) const 
   if (p.state == Col::Known && p.row == row && p.col == col) return {};
   std::string v = vertical(p.row, row);
   if (p.row != row && v.empty()) return best;
-  std::string h = horizontal(from, col, row, now);
+  std::string h = horizontal(from, col, now);
   if (from != col && h.empty()) return best;
   std::string cand = (p.state == Col::Pending ? "\r" + v : v) + h;
   keep_shorter(best, std::move(cand));
@@ -188,9 +218,9 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
       const uint8_t b = want[k];
       int n = 1;
       while (k + n <= j && want[k + n] == b) ++n;
-      if (n > 1 && b == Blank && !caps_.ech.empty()) {
+      if (n > 4 && b == Blank && !caps_.ech.empty()) {
         std::string erase = param(caps_.ech, n);
-        std::string on = k + n <= j ? horizontal(k, k + n, t, nullptr) : std::string();
+        std::string on = k + n <= j ? horizontal(k, k + n, nullptr) : std::string();
         if (!erase.empty() && erase.size() + on.size() < static_cast<size_t>(n)) {
           o += erase;
           o += on;
@@ -200,7 +230,7 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
           continue;
         }
       }
-      if (n > 1 && b > Blank && b < 0x7F && !caps_.rep.empty()) {
+      if (n > 4 && b > Blank && b < 0x7F && !caps_.rep.empty()) {
         std::string r = param(caps_.rep, b, n);
         if (!r.empty() && r.size() < static_cast<size_t>(n)) {
           put(p, o, b, n);
@@ -290,11 +320,13 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
   // away and that would otherwise be written again; the distance with the
   // most of them wins (skip: the distance tried already).
   Shift best;
+  std::array<bool, Screen::Rows> want_blank{};
+  for (int t = 0; t < view; ++t) want_blank[t] = blank(want[t]);
   for (int k = 1 - view; k < view; ++k) {
     if (k == 0 || k == skip) continue;
     Shift sh{-1, -1, k, 0};
     for (int t = std::max(0, k); t < std::min(view, view + k); ++t) {
-      if (want[t] == shown_[t - k] && !blank(want[t]) && want[t] != shown_[t]) {
+      if (!want_blank[t] && want[t] == shown_[t - k] && want[t] != shown_[t]) {
         if (sh.first < 0) sh.first = t;
         sh.last = t;
         ++sh.useful;
@@ -304,7 +336,7 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
     if (k < 0) {
       // Moving up, the stretch may start higher where blank rows would come
       // up onto rows that are to be blank: those then need no erasing.
-      while (sh.first > 0 && blank(want[sh.first - 1]) && blank(shown_[sh.first - 1 - k])) --sh.first;
+      while (sh.first > 0 && want_blank[sh.first - 1] && blank(shown_[sh.first - 1 - k])) --sh.first;
     }
     if (sh.useful > best.useful) best = sh;
   }

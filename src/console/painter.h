@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -98,7 +99,7 @@ class Painter {
   void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
   void put(Pen& p, std::string& o, uint8_t b, int count = 1) const;
   std::string move(const Pen& p, int row, int col, const Row* now) const;
-  std::string horizontal(int from, int to, int row, const Row* now) const;
+  std::string horizontal(int from, int to, const Row* now) const;
   std::string vertical(int from, int to) const;
   std::string param(const std::string& cap, int a) const;
   std::string param(const std::string& cap, int a, int b) const;
@@ -109,8 +110,24 @@ class Painter {
     return utf8_ || (b >= 0x20 && b < 0x7F) ? b : '?';
   }
 
+  // Parametrised strings worked out already: a table for each capability
+  // with one parameter, one for each row's cursor addressing. Each made when
+  // first needed, so that what is never asked for costs no memory.
+  struct Short {
+    static constexpr uint8_t Unknown = 0xFF;
+    uint8_t len = Unknown;
+    char text[15];
+  };
+  using Memo = std::vector<Short>;
+  static constexpr int MemoCaps = 9;
+  static constexpr int MemoArgs = 128;
+  std::string memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
+  int memo_slot(const std::string& cap) const;
+
   TerminalCaps caps_;
   bool utf8_;
+  mutable std::array<Memo, MemoCaps> memo1_;
+  mutable std::array<Memo, Screen::Rows> cup_memo_;
   std::array<std::string, 256> glyphs_;
   int rows_ = 0;
   int cols_ = 0;

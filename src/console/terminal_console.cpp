@@ -288,6 +288,16 @@ void TerminalConsole::write_out(const std::string& data, bool ending) {
   sigset_t ends;
   sigemptyset(&ends);
   for (int s : kEndSignals) sigaddset(&ends, s);
+  // On the way out over the shared description, non-blocking just for these
+  // bytes, so that a terminal that reads nothing cannot hold the exit.
+  const int flags = !own_out_fd_ && ending ? fcntl(out_fd_, F_GETFL) : -1;
+  if (flags >= 0) fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK);
+  struct Restore {
+    int fd, flags;
+    ~Restore() {
+      if (flags >= 0) fcntl(fd, F_SETFL, flags);
+    }
+  } restore{out_fd_, flags};
   while (left > 0) {
     ssize_t n;
     if (own_out_fd_ || ending) {

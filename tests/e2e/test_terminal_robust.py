@@ -6,7 +6,10 @@ given up on every way out.
 """
 
 import os
+import re
+import shutil
 import signal
+import tempfile
 import subprocess
 import sys
 import time
@@ -85,6 +88,40 @@ class JobControl(unittest.TestCase):
                                what="typing after fg")
                     s.send_hex(b"\x1b")
                     s.wait_for(lambda now: MARK_B not in "\n".join(now), what="the shell after Esc")
+                    s.type_line("echo status=$?")
+                    s.wait_text("status=0")
+
+
+    def test_in_the_background_it_leaves_the_terminal_to_the_shell(self):
+        # Continued in the background (bg), or started there (&): nothing is
+        # drawn and the modes are the shell's until fg brings it to the front.
+        for how in ("bg", "&"):
+            with self.subTest(how=how):
+                with ShellPane("xterm-256color") as s:
+                    s.type_line('saved="$(stty -g)"')
+                    if how == "bg":
+                        rows, cursor = on_screen_b(s)
+                        s.send_hex(b"\x1a")
+                        s.wait_prompt_after("Stopped")
+                        s.type_line("bg")
+                    else:
+                        s.type_line(s.RUN + " &")
+                    time.sleep(0.5)
+                    s.type_line('[ "$(stty -g)" = "$saved" ] && echo modes-same')
+                    s.wait_text("modes-same")
+                    self.assertNotIn(MARK_J, "\n".join(s.rows()))
+                    self.assertNotIn(MARK_B, "\n".join(s.rows()))
+                    self.assertEqual(s.flag("alternate_on"), "0")
+                    s.type_line("fg")
+                    if how == "bg":
+                        s.wait_screen(rows, cursor, what="the screen after fg")
+                    else:
+                        s.wait_text(MARK_J)
+                        s.wait_cursor(11, 65)
+                    self.assertEqual(s.flag("alternate_on"), "1")
+                    s.send_hex(b"\x1b")
+                    s.wait_for(lambda now: MARK_J not in "\n".join(now) and MARK_B not in "\n".join(now),
+                               what="the shell after Esc")
                     s.type_line("echo status=$?")
                     s.wait_text("status=0")
 
@@ -225,6 +262,45 @@ class BracketedPaste(unittest.TestCase):
                         out = bytes(p.output)
                         self.assertGreater(out.rfind(PASTE_OFF), out.rfind(PASTE_ON))
                         self.assertEqual(p.modes(), p.initial_modes)
+
+
+class OneWritePerUpdate(unittest.TestCase):
+    def test_each_key_answer_goes_out_in_one_write(self):
+        # Counted with strace: the writes between one read of a key and the
+        # next. A refused key is two updates (the error line blanked, then
+        # after the pause its message); every other answer here is one: a
+        # whole screen, a digit's echo, a Tab.
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        keys = [(b"x", 2), (b"1", 1), (b"\x1bOP", 1), (b"\x1b[6~", 1), (b"\x1b", 1), (b"2", 1),
+                (b"9", 1), (b"2", 1), (b"\t", 1), (b"4", 1), (b"5", 1), (b"\r", 1)]
+        with tempfile.NamedTemporaryFile(suffix=".strace") as log:
+            # A sanitized build's leak check cannot run under a tracer.
+            with Pty([strace, "-o", log.name, "-s", "64", "-e", "trace=read,write", harness.BINARY],
+                     env={"ASAN_OPTIONS": "detect_leaks=0"}) as p:
+                p.expect(FIRST)
+                p.settle(0.2)
+                for key, _ in keys:
+                    p.write(key)
+                    p.settle(0.25)
+                p.write(b"\x1b")
+                self.assertEqual(p.wait_exit(timeout=5), 0)
+            with open(log.name) as f:
+                calls = re.findall(r"^(read|write)\((\d+), \"([^\"]*)", f.read(), re.M)
+        # The terminal's descriptor is the one the first screen went to (it
+        # starts by asking for bracketed paste); its writes are counted before
+        # the first read of a key and after each.
+        tty = next((fd for name, fd, text in calls if name == "write" and "2004h" in text), None)
+        self.assertIsNotNone(tty, "no write asked for bracketed paste")
+        groups = [0]
+        for name, fd, _ in calls:
+            if name == "read" and fd == "0":
+                groups.append(0)
+            elif name == "write" and fd == tty:
+                groups[-1] += 1
+        # The first screen; each key's answer; the way out after Esc.
+        self.assertEqual(groups, [1] + [n for _, n in keys] + [1])
 
 
 if __name__ == "__main__":

@@ -75,7 +75,7 @@ class TwentyFourRows(unittest.TestCase):
     def test_the_typical_run_at_80x24(self):
         # Device 1, the user picks, combination 9, 2 Tab 45 Enter: every
         # screen on the way is the model's rows 1-24 with the cursor in place.
-        for term in ("xterm-256color", "linux"):
+        for term in ("xterm-256color", "linux", "vt100"):
             with self.subTest(term=term):
                 with Tmux(harness.BINARY, term=term, width=80, height=24) as t:
                     t.wait_text("i will record on a ...")
