@@ -4,8 +4,9 @@
     python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--starts K] [--cpu C] [--no-build]
                                   [--dynamic-dir DIR] [--korvalen PATH]
                                   [--korvalen-dynamic PATH] [--bare PATH]
+                                  [--floor PATH]
 
-First it builds (unless --no-build): korvalen and bare_ncurses in BUILD_DIR
+First it builds (unless --no-build): korvalen, bare_ncurses and replay_floor in BUILD_DIR
 (default: build; configured as the normal build when it is new), and korvalen
 with the C++ runtime as shared libraries in DIR (default: BUILD_DIR-dynamic),
 configured with -DKORVALEN_STATIC_RUNTIME=OFF when CMakeLists.txt has that
@@ -37,6 +38,12 @@ Each round runs, in an order that turns from round to round:
           shows the next one on each key, or after the pause for the message,
           writing only the rows that differ, so both draw the same updates in
           the same order and ncurses sees the same changes.
+
+The floor, replay_floor, runs both sessions too, in the same turns: it writes
+korvalen's own bytes (captured with the screens) back one update at a time,
+with no terminal library, so its figures are what the process, the
+pseudo-terminal and the bytes cost, under korvalen and the bare program
+alike. Its rows say FLOOR.
 
 After the rounds one tour of korvalen and one of the bare program run under
 strace -f (write and its kin), to count the writes of each update.
