@@ -1,17 +1,19 @@
 /* The smallest ncurses program that does what korvalen's terminal side does:
- * take over the terminal the way korvalen does (locale, newterm, cbreak,
- * noecho, nonl, keypad, the same Esc delay), draw screen j as plain text,
- * place the cursor on its answer field and wait for a key. It is the yardstick
- * term_measure.py holds korvalen against.
+ * take over the terminal the plain way (setlocale(LC_ALL, ""), initscr,
+ * cbreak, noecho, keypad; also nonl and the Esc delay korvalen uses), draw
+ * screen j as plain text, place the cursor on its answer field and wait for a
+ * key. It is the yardstick term_measure.py holds korvalen against.
  *
  *   bare_ncurses            screen j, then the first key ends it
- *   bare_ncurses FILE       screen j, then each key shows the next screen of
- *                           FILE; the key after the last screen ends it
+ *   bare_ncurses FILE       screen j, then the screens of FILE in turn; the
+ *                           key after the last screen ends it
  *
- * FILE holds screens one after the other, each a line "@ ROW COL" (the cursor,
- * from 0) and then 25 lines of UTF-8 text without trailing blanks. It is read
- * after screen j is on the terminal, so start-up is the same with or without
- * it. */
+ * FILE holds screens one after the other, each a head line and then 25 lines
+ * of UTF-8 text without trailing blanks. The head "@ ROW COL" (the cursor,
+ * from 0) shows the screen on the next key; "+ MS ROW COL" shows it MS
+ * milliseconds after the one before, without a key (the second half of an
+ * update that pauses, as the error line does). FILE is read after screen j is
+ * on the terminal, so start-up is the same with or without it. */
 #define _POSIX_C_SOURCE 200809L /* strdup */
 #include <curses.h>
 #include <locale.h>
@@ -24,12 +26,13 @@
 #define LINE_BYTES 400
 
 struct screen {
+  int pause_ms; /* < 0: on a key */
   int row, col;
   const char* text[ROWS]; /* NULL: an empty row */
 };
 
 static const struct screen screen_j = {
-    10, 64,
+    -1, 10, 64,
     {[0] = "kor@korvalen.test                  korvalen 16                  free to copy/use",
      [1] = "esc-exit",
      [7] = "               i will record on a ...",
@@ -60,7 +63,10 @@ static int load(const char* path, struct screen* out) {
   int n = 0;
   char line[LINE_BYTES];
   while (n < MAX_SCREENS && fgets(line, sizeof line, f) != NULL) {
-    if (sscanf(line, "@ %d %d", &out[n].row, &out[n].col) != 2) break;
+    if (sscanf(line, "@ %d %d", &out[n].row, &out[n].col) == 2)
+      out[n].pause_ms = -1;
+    else if (sscanf(line, "+ %d %d %d", &out[n].pause_ms, &out[n].row, &out[n].col) != 3)
+      break;
     int r = 0;
     for (; r < ROWS && fgets(line, sizeof line, f) != NULL; ++r) {
       line[strcspn(line, "\n")] = '\0';
@@ -74,18 +80,8 @@ static int load(const char* path, struct screen* out) {
 }
 
 int main(int argc, char** argv) {
-  const char* term = getenv("TERM");
-  if (term == NULL || *term == '\0') {
-    fputs("bare_ncurses: TERM is not set\n", stderr);
-    return 2;
-  }
   setlocale(LC_ALL, "");
-  SCREEN* sc = newterm(term, stdout, stdin);
-  if (sc == NULL) {
-    fprintf(stderr, "bare_ncurses: unknown terminal type '%s'\n", term);
-    return 2;
-  }
-  set_term(sc);
+  initscr(); /* ends the program itself when the terminal is unknown */
   cbreak();
   noecho();
   nonl();
@@ -99,15 +95,17 @@ int main(int argc, char** argv) {
   int count = 0;
   if (argc > 1 && (count = load(argv[1], screens)) < 0) {
     endwin();
-    delscreen(sc);
     fprintf(stderr, "bare_ncurses: cannot read %s\n", argv[1]);
     return 2;
   }
-  for (int i = 0; i <= count; ++i) {
-    getch();
-    if (i < count) draw(i == 0 ? &screen_j : &screens[i - 1], &screens[i]);
+  for (int i = 0; i < count; ++i) {
+    if (screens[i].pause_ms < 0)
+      getch();
+    else
+      napms(screens[i].pause_ms);
+    draw(i == 0 ? &screen_j : &screens[i - 1], &screens[i]);
   }
+  getch();
   endwin();
-  delscreen(sc);
   return 0;
 }

@@ -1,32 +1,52 @@
 #!/usr/bin/env python3
 """What korvalen costs on a real terminal, next to a bare ncurses program.
 
-    python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--cpu C]
-                                  [--korvalen PATH] [--bare PATH]
+    python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--starts K] [--cpu C] [--no-build]
+                                  [--dynamic-dir DIR] [--korvalen PATH]
+                                  [--korvalen-dynamic PATH] [--bare PATH]
+                                  [--floor PATH]
 
-BUILD_DIR (default: build) holds korvalen and bare_ncurses, as the normal
-build leaves them (--korvalen and --bare measure other binaries). Both
-programs run in an 80x25 pseudo-terminal with TERM=xterm-256color and
-LANG=C.UTF-8, interleaved, for N rounds (default 30, at least 20); the table
-shows medians. Python standard library only.
+First it builds (unless --no-build): korvalen, bare_ncurses and replay_floor in BUILD_DIR
+(default: build; configured as the normal build when it is new), and korvalen
+with the C++ runtime as shared libraries in DIR (default: BUILD_DIR-dynamic),
+configured with -DKORVALEN_STATIC_RUNTIME=OFF when CMakeLists.txt has that
+option, else linked by CMake's own link command for it less
+-static-libstdc++ and -static-libgcc. readelf checks which is which.
 
-The script and both programs run on one CPU (the least busy one when the
+All programs run in an 80x25 pseudo-terminal with TERM=xterm-256color and
+LANG=C.UTF-8, interleaved, for N rounds (default 20; fewer than 15 is
+rough). Python standard library only, and strace for the writes (the table
+says so when strace is missing).
+
+The script and the programs run on one CPU (the least busy one when the
 script starts, or --cpu): a key's latency is then the programs' own work and
 the switches between the processes, not how long an idle CPU of a shared
 virtual machine takes to wake up, which otherwise swamps it.
 
-Each round runs four sessions, korvalen's and the bare program's in turns
-(which goes first alternates from round to round):
+Each round runs, in an order that turns from round to round:
 
-  start   the program starts, shows screen j, gets Esc and ends. The bare
-          program draws screen j from its own copy of the text.
+  start   korvalen (runtime linked in), korvalen (runtime shared) and the bare
+          program each start, show screen j, get Esc and end; --starts K
+          times each (default 3), in turns, and the round takes the median
+          of each program's K. The bare program draws screen j from its own
+          copy of the text.
   tour    korvalen is taken over every screen: a refused key on j twice, z,
           help page 1 and back, a, b, F7 back to a and "3" to b three times,
           digits and Tabs on b, then c, d, e and F7 from e to d. The bare
-          program is given the screens korvalen showed (captured once before
-          the rounds) and shows the next one on each key, writing only the
-          rows that differ, so both draw the same screens in the same order
-          and ncurses sees the same changes.
+          program is given every update korvalen showed (captured once before
+          the rounds, the error line's blanking and its message as two) and
+          shows the next one on each key, or after the pause for the message,
+          writing only the rows that differ, so both draw the same updates in
+          the same order and ncurses sees the same changes.
+
+The floor, replay_floor, runs both sessions too, in the same turns: it writes
+korvalen's own bytes (captured with the screens) back one update at a time,
+with no terminal library, so its figures are what the process, the
+pseudo-terminal and the bytes cost, under korvalen and the bare program
+alike. Its rows say FLOOR.
+
+After the rounds one tour of korvalen and one of the bare program run under
+strace -f (write and its kin), to count the writes of each update.
 
 Everything the programs write goes to a small terminal emulator here, which is
 how the script knows what is on the screen; an escape sequence it does not
@@ -35,20 +55,37 @@ when the program has been silent for 2 ms, so it never delays the reading.
 
 Definitions:
 
+  ratio           for each round korvalen's figure over the bare program's of
+                  the same round; the table shows the median of these ratios
+                  and their spread: quartiles and (min..max).
   start-up        from just before the program is spawned to the moment the
                   emulated terminal shows every cell of screen j and the cursor
-                  on its answer field (row 11, column 65). Both programs write
+                  on its answer field (row 11, column 65). The programs write
                   nothing after that until a key comes, which is checked. Its
                   CPU is the process's CPU time (/proc/PID/schedstat) then.
-  bytes           everything written from the key (for screen j: from the
-                  start) until the screen is complete and then 40 ms pass
-                  without output. Bytes per visible character divides by the
-                  non-blank cells of the finished screen.
+  update          what one key makes the program write; a key whose output
+                  pauses for 30 ms or more (the refused key: blanking, pause,
+                  message) makes one update per part.
+  bytes           everything written for an update: from the key (for screen
+                  j: from the start) until the screen is complete and then 40
+                  ms pass without output. Updates of the same kind (every digit
+                  on b) are summed.
+  writes          write, writev, pwrite calls to the terminal (whichever
+                  descriptor: strace -y names it a terminal device) that the
+                  update's bytes came in (a call belongs to the update its
+                  first byte is in); "exit" is what Esc leaves the terminal
+                  with.
   key latency     from writing the key to the pty to the last byte of the
-                  program's answer (same end as for bytes), over every key of
-                  that kind in every round.
-  peak memory     VmHWM of /proc/PID/status, read while the program waits for
-                  its last key.
+                  program's answer (same end as for bytes); per round the
+                  median over the keys of that kind. Held against the bare
+                  program's echo of a digit on b in the same round, and shown
+                  against the bare program's same change.
+  memory          at screen j of the start sessions: VmHWM of /proc/PID/status
+                  (peak resident), and Rss, Private_Clean + Private_Dirty and
+                  Private_Dirty of /proc/PID/smaps_rollup; and VmHWM once the
+                  tour is over. Private_Clean counts the pages of a library
+                  that no other process maps at the time, so it moves with
+                  what else runs; Private_Dirty is the process's own.
   CPU             utime + stime of the finished session (wait4).
   pause CPU       the refused key on screen j blanks the error line and waits
                   2 ticks (55 to 110 ms) before the message. The process's CPU
@@ -60,7 +97,7 @@ Definitions:
 The checks of "only what changes goes out": a digit typed into a field sends
 that digit and at most one cursor move; blanking an error line prints no
 character on a cell that stays the same and changes nothing outside the error
-line's rows.
+line's rows; each program sends the same bytes for an update in every round.
 
 Exit status: 0 when every target and check is met, 1 when one is missed,
 2 when the measurement itself failed.
@@ -71,9 +108,13 @@ import codecs
 import fcntl
 import os
 import platform
+import re
 import select
+import shlex
+import shutil
 import statistics
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -83,6 +124,7 @@ QUIET = 0.040          # output idle this long after the screen is complete
 READ_GAP = 0.002       # silence after which the emulator catches up
 STEP_TIMEOUT = 5.0
 CALIBRATION_QUIET = 0.400  # longer than any pause of the program
+PAUSE_GAP = 0.030      # a silence this long inside one key's output ends an update
 
 ENV = {
     "TERM": "xterm-256color",
@@ -137,9 +179,7 @@ TOUR += [
     (b"\r", "screen e", "program total recording time =  2:45"),
     (F7, "F7 on e (to d)", "the total run time of the program"),
 ]
-LATENCY_STEPS = ("digit on b", "Tab on b", "F7 on b (to a)", "F7 on e (to d)")
-SCREEN_STEPS = {"screen z": "z", "help page 1": "help page 1", "screen a": "a", "screen b": "b",
-                "screen c": "c", "screen d": "d", "screen e": "e"}
+LATENCY_STEPS = ("digit on b", "Tab on b", "F7 on b (to a)", "3 on a (to b)", "F7 on e (to d)")
 PAUSE_STEP = 0       # index into TOUR
 BLANK_STEP = 1       # the error line holds the message: blanking it changes cells
 ERROR_ROWS = (12, 13)  # rows the error line's 160 blanks cover, from 0
@@ -419,6 +459,7 @@ class Session:
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
         self.emu = Emulator()
+        self.argv = argv
         self.t_spawn = time.perf_counter()
         self.pid = os.posix_spawn(argv[0], argv, ENV, setsid=True, file_actions=[
             (os.POSIX_SPAWN_DUP2, slave, 0), (os.POSIX_SPAWN_DUP2, slave, 1),
@@ -510,20 +551,39 @@ class Session:
         return t_key, chunks, ops, done_at
 
     def finish(self, key):
-        """Sends the last key and collects the exit and its resource use."""
+        """Sends the last key and collects the exit and its resource use; the
+        bytes written after the key are left in self.exit_bytes."""
         os.write(self.master, key)
+        self.exit_bytes = 0
+        self.exit_data = b""
         deadline = time.perf_counter() + STEP_TIMEOUT
         while not self.eof and time.perf_counter() < deadline:
             c = self._read(0.05)
             if c is not None:
+                self.exit_bytes += len(c.data)
+                self.exit_data += c.data
                 self.emu.feed(c.data)
             pid, status, ru = os.wait4(self.pid, os.WNOHANG)
             if pid == self.pid:
                 self.status, self.rusage = status, ru
                 break
+        while self.rusage is None and time.perf_counter() < deadline:
+            pid, status, ru = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status, self.rusage = status, ru
+            else:
+                time.sleep(0.001)
         if self.rusage is None:
-            pid, status, ru = os.wait4(self.pid, 0)
-            self.status, self.rusage = status, ru
+            # Still running after the last key: a hang, not a figure.
+            self.kill()
+            raise MeasureError("%s did not end after its last key" % self.argv[0])
+        # What the program wrote just before it ended may still be unread.
+        while True:
+            c = self._read(0)
+            if c is None:
+                break
+            self.exit_bytes += len(c.data)
+            self.exit_data += c.data
         os.close(self.master)
         if not os.WIFEXITED(self.status) or os.WEXITSTATUS(self.status) != 0:
             raise MeasureError("the program ended with status %r" % self.status)
@@ -555,6 +615,20 @@ def expected_j():
     return e.snapshot()
 
 
+def smaps_rollup_kb(pid):
+    """Rss, private (clean + dirty) and private dirty memory of the process
+    now, in kB."""
+    fields = {}
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                fields[parts[0][:-1]] = int(parts[1])
+    if "Rss" not in fields:
+        raise MeasureError("no smaps_rollup for %d" % pid)
+    return fields["Rss"], fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0), fields.get("Private_Dirty", 0)
+
+
 def run_start(argv):
     """start: spawn, screen j, Esc. Returns the figures of the session."""
     s = Session(argv)
@@ -564,73 +638,129 @@ def run_start(argv):
         startup_cpu = schedstat_ns(s.pid)
         visible = s.emu.visible()
         hwm = vm_hwm_kb(s.pid)
+        rss, private, dirty = smaps_rollup_kb(s.pid)
         cpu = s.finish(ESC)
     except BaseException:
         s.kill()
         raise
     return {"startup": chunks[done_at].t - s.t_spawn, "startup_cpu": startup_cpu / 1e9,
-            "trailing": done_at < len(chunks) - 1,
-            "bytes_j": nbytes(chunks), "visible_j": visible, "hwm": hwm, "cpu": cpu}
+            "trailing": done_at < len(chunks) - 1, "bytes_j": nbytes(chunks), "visible_j": visible,
+            "hwm": hwm, "rss": rss, "private": private, "dirty": dirty, "cpu": cpu}
+
+
+def bursts(chunks, gap=PAUSE_GAP):
+    """The chunks cut at every silence of at least gap."""
+    out = []
+    for i, c in enumerate(chunks):
+        if not out or c.t - chunks[i - 1].t >= gap:
+            out.append([])
+        out[-1].append(c)
+    return out
+
+
+def split_updates(chunks, n):
+    """The chunks of one key cut into its n updates, at the n - 1 longest
+    silences (an update that pauses, as the error line does, is silent for
+    far longer than any gap inside an update)."""
+    if n <= 1 or len(chunks) < n:
+        return [chunks] + [[] for _ in range(n - 1)]
+    gaps = sorted(range(1, len(chunks)), key=lambda i: chunks[i].t - chunks[i - 1].t, reverse=True)
+    cuts = sorted(gaps[:n - 1])
+    return [chunks[a:b] for a, b in zip([0] + cuts, cuts + [len(chunks)])]
 
 
 def calibrate(korvalen):
-    """One korvalen tour with quiet-based ends: the screens each key leads to."""
+    """One korvalen tour with quiet-based ends. Returns, for each key of TOUR,
+    its updates: (milliseconds since the update before, None for the first,
+    which the key starts; the screen the update leaves; its bytes); and the
+    bytes of the start and of the exit."""
     s = Session([korvalen])
+    replay = Emulator()  # fed update by update, to see each update's screen
     try:
-        s.step(None, None, quiet=CALIBRATION_QUIET)
+        _, chunks, _, _ = s.step(None, None, quiet=CALIBRATION_QUIET)
+        start = b"".join(c.data for c in chunks)
+        replay.feed(start)
         if s.emu.snapshot() != expected_j():
             raise MeasureError("korvalen's first screen is not screen j as this script knows it:\n"
                                + "\n".join(s.emu.rows()))
-        shots = []
+        steps = []
         for key, label, marker in TOUR:
-            s.step(key, None, quiet=CALIBRATION_QUIET)
+            _, chunks, _, _ = s.step(key, None, quiet=CALIBRATION_QUIET)
+            updates, last_t = [], None
+            for b in bursts(chunks):
+                data = b"".join(c.data for c in b)
+                replay.feed(data)
+                pause = None if last_t is None else int(round((b[0].t - last_t) * 1000))
+                updates.append((pause, replay.snapshot(), data))
+                last_t = b[-1].t
+            if not updates:  # nothing changed: the screen as it was
+                updates.append((None, replay.snapshot(), b""))
             snap = s.emu.snapshot()
+            if snap != updates[-1][1]:
+                raise MeasureError("after %s the replayed screen differs from the screen" % label)
             if marker is not None and not any(marker in r for r in snap[0]):
                 raise MeasureError("after %s the screen does not show %r:\n%s"
                                    % (label, marker, "\n".join(snap[0])))
-            shots.append(snap)
+            steps.append(updates)
         s.finish(ESC)
     except BaseException:
         s.kill()
         raise
-    return shots
+    return steps, start, s.exit_data
 
 
-def write_screens(shots, path):
+def write_screens(steps, path):
+    """The file of screens the bare program shows (see bare_ncurses.c)."""
     with open(path, "w", encoding="utf-8") as f:
-        for rows, (r, c) in shots:
-            f.write("@ %d %d\n" % (r, c))
-            for line in rows:
-                f.write(line.rstrip() + "\n")
+        for updates in steps:
+            for pause, (rows, (r, c)), _ in updates:
+                f.write("@ %d %d\n" % (r, c) if pause is None else "+ %d %d %d\n" % (pause, r, c))
+                for line in rows:
+                    f.write(line.rstrip() + "\n")
 
 
-def run_tour(argv, shots):
-    """tour: every key of TOUR; returns per-step figures."""
+def write_floor(steps, start, exit_data, path):
+    """The file of korvalen's own bytes that replay_floor writes back; with
+    steps empty, the start and the exit only."""
+    with open(path, "wb") as f:
+        f.write(b"S %d\n" % len(start) + start)
+        for updates in steps:
+            for pause, _, data in updates:
+                f.write((b"K %d\n" % len(data) if pause is None else b"P %d %d\n" % (pause, len(data))) + data)
+        f.write(b"E %d\n" % len(exit_data) + exit_data)
+
+
+def run_tour(argv, steps, traced=False):
+    """tour: every key of TOUR; returns per-step figures. traced: the program
+    runs under strace, so the process figures (CPU, memory) are strace's and
+    are not read."""
     s = Session(argv)
     out = {"steps": []}
     try:
-        s.step(None, expected_j())
+        _, chunks, _, _ = s.step(None, expected_j())
+        out["bytes_j"] = nbytes(chunks)
         for i, (key, label, _) in enumerate(TOUR):
-            t_key, chunks, ops, _ = s.step(key, shots[i], cpu_at_first=i == PAUSE_STEP)
+            pause_step = i == PAUSE_STEP and not traced
+            t_key, chunks, ops, _ = s.step(key, steps[i][-1][1], cpu_at_first=pause_step)
             # After the step the program waits for the next key.
-            cpu = (s.cpu_first, schedstat_ns(s.pid)) if i == PAUSE_STEP else None
+            cpu = (s.cpu_first, schedstat_ns(s.pid)) if pause_step else None
+            parts = split_updates(chunks, len(steps[i]))
             out["steps"].append({"label": label, "key": key, "latency": chunks[-1].t - t_key if chunks else 0.0,
-                                 "bytes": nbytes(chunks), "visible": s.emu.visible(), "chunks": chunks,
-                                 "ops": ops, "cpu": cpu})
-        out["hwm"] = vm_hwm_kb(s.pid)
+                                 "bytes": nbytes(chunks), "update_bytes": [nbytes(p) for p in parts],
+                                 "visible": s.emu.visible(), "chunks": chunks, "ops": ops, "cpu": cpu})
+        out["hwm"] = None if traced else vm_hwm_kb(s.pid)
         out["cpu"] = s.finish(ESC)
+        out["exit_bytes"] = s.exit_bytes
     except BaseException:
         s.kill()
         raise
     return out
 
 
-def split_at_pause(chunks, gap=0.030):
+def split_at_pause(chunks, gap=PAUSE_GAP):
     """The chunks before the first silence of at least gap, and the rest."""
-    for i in range(1, len(chunks)):
-        if chunks[i].t - chunks[i - 1].t >= gap:
-            return chunks[:i], chunks[i:]
-    return chunks, []
+    b = bursts(chunks, gap)
+    return (b[0] if b else []), [c for x in b[1:] for c in x]
 
 
 def pause_figures(step):
@@ -683,6 +813,116 @@ def check_blank(step, shot_before):
     return ok, "%d cells blanked, %d bytes: %r" % (len(changed), len(data), data)
 
 
+# --------------------------------------------------------------------------
+# Writes per update, from strace.
+
+STRACE_LINE = re.compile(r"^(?:\[pid\s+)?(?:\d+\]?\s+)?(write|writev|pwrite64|pwritev2?)\((\d+)(?:<([^>]*)>)?,"
+                         r".*\)\s+=\s+(-?\d+)")
+
+
+def is_terminal(fd, path):
+    """Whether a write went to the terminal: a descriptor strace (-y) names
+    as a terminal device, whichever number the program gave it."""
+    if path is None:
+        return fd in (1, 2)
+    return path.startswith("/dev/pts/") or path.startswith("/dev/tty")
+
+
+def update_names(steps):
+    """The name of every update of a tour, in order."""
+    names = ["screen j (start)"]
+    for (_, label, _), updates in zip(TOUR, steps):
+        if len(updates) == 1:
+            names.append(label)
+        elif len(updates) == 2:
+            names += [label + ": blanking", label + ": message"]
+        else:
+            names += ["%s: part %d" % (label, k + 1) for k in range(len(updates))]
+    return names + ["exit (Esc)"]
+
+
+def traced_tour(argv, steps, log):
+    """A tour under strace. Returns, for each update, (bytes, writes)."""
+    strace = shutil.which("strace")
+    tour = run_tour([strace, "-f", "-qq", "-y", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2",
+                     "-s", "0", "-o", log] + argv, steps, traced=True)
+    sizes = [tour["bytes_j"]] + [b for st in tour["steps"] for b in st["update_bytes"]] + [tour["exit_bytes"]]
+    writes = []  # (fd, bytes) of each successful write to the terminal
+    failed = 0
+    with open(log) as f:
+        for line in f:
+            m = STRACE_LINE.match(line)
+            if not m:
+                continue
+            fd, path, ret = int(m.group(2)), m.group(3), int(m.group(4))
+            if not is_terminal(fd, path):
+                continue
+            if ret < 0:
+                failed += 1
+            else:
+                writes.append(ret)
+    if sum(writes) != sum(sizes):
+        raise MeasureError("strace saw %d bytes written to the terminal, the terminal got %d (%s)"
+                           % (sum(writes), sum(sizes), argv[0]))
+    # Each write belongs to the update its first byte falls in.
+    counts = [0] * len(sizes)
+    ends, total = [], 0
+    for n in sizes:
+        total += n
+        ends.append(total)
+    pos = 0
+    for n in writes:
+        k = next((i for i, e in enumerate(ends) if pos < e), len(sizes) - 1)
+        counts[k] += 1
+        pos += n
+    return list(zip(sizes, counts)), failed
+
+
+# --------------------------------------------------------------------------
+# Building both runtimes.
+
+def needed_libs(path):
+    out = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+
+
+def build(src, build_dir, dyn_dir):
+    """Builds korvalen and bare_ncurses in build_dir (the default build, C++
+    runtime linked in) and korvalen with the C++ runtime as shared libraries
+    in dyn_dir."""
+    def run(cmd, **kw):
+        print("+ " + " ".join(cmd), file=sys.stderr)
+        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, **kw)
+        if r.returncode != 0:
+            raise MeasureError("build step failed: %s" % " ".join(cmd))
+
+    jobs = "-j%d" % max(1, min(4, os.cpu_count() or 1))
+    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+        run(["cmake", "-S", src, "-B", build_dir])
+    run(["cmake", "--build", build_dir, jobs, "--target", "korvalen", "bare_ncurses", "replay_floor"])
+    with open(os.path.join(src, "CMakeLists.txt")) as f:
+        has_option = "KORVALEN_STATIC_RUNTIME" in f.read()
+    dyn_args = ["-DKORVALEN_TESTS=OFF", "-DKORVALEN_BENCH=OFF"]
+    if has_option:
+        dyn_args.append("-DKORVALEN_STATIC_RUNTIME=OFF")
+    run(["cmake", "-S", src, "-B", dyn_dir] + dyn_args)
+    run(["cmake", "--build", dyn_dir, jobs, "--target", "korvalen"])
+    dyn = os.path.join(dyn_dir, "korvalen")
+    if not any(l.startswith("libstdc++") for l in needed_libs(dyn)):
+        if has_option:
+            raise MeasureError("-DKORVALEN_STATIC_RUNTIME=OFF still links the C++ runtime in")
+        # No option yet to leave the runtime shared: link the same objects
+        # with CMake's own command, less the two options that link it in.
+        with open(os.path.join(dyn_dir, "CMakeFiles", "korvalen.dir", "link.txt")) as f:
+            cmd = [a for a in shlex.split(f.read()) if a not in ("-static-libstdc++", "-static-libgcc")]
+        run(cmd, cwd=dyn_dir)
+    if not any(l.startswith("libstdc++") for l in needed_libs(dyn)):
+        raise MeasureError("%s does not load the C++ runtime as a shared library" % dyn)
+
+
+# --------------------------------------------------------------------------
+# Figures.
+
 def least_busy_cpu():
     """The CPU, of those this process may use, idle the most over a moment."""
     def idle_times():
@@ -704,140 +944,266 @@ def median(xs):
     return statistics.median(xs) if xs else float("nan")
 
 
+def quartiles(xs):
+    if len(xs) < 2:
+        return (xs[0], xs[0]) if xs else (float("nan"),) * 2
+    q = statistics.quantiles(xs, n=4, method="inclusive")
+    return q[0], q[2]
+
+
+def spread(xs, fmt="%.3f"):
+    """Quartiles and extremes: "q1..q3 (min..max)"."""
+    q1, q3 = quartiles(xs)
+    return (fmt + ".." + fmt + " (" + fmt + ".." + fmt + ")") % (q1, q3, min(xs), max(xs))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build_dir", nargs="?", default="build")
-    ap.add_argument("--rounds", type=int, default=30)
+    ap.add_argument("--dynamic-dir", help="build of korvalen with the C++ runtime shared (default: BUILD_DIR-dynamic)")
+    ap.add_argument("--no-build", action="store_true", help="measure the binaries as they are")
+    ap.add_argument("--rounds", type=int, default=20)
+    ap.add_argument("--starts", type=int, default=3, help="start sessions of each program in a round (default 3)")
     ap.add_argument("--korvalen", help="korvalen binary to measure instead of BUILD_DIR/korvalen")
+    ap.add_argument("--korvalen-dynamic", help="instead of DYNAMIC_DIR/korvalen")
     ap.add_argument("--bare", help="bare program instead of BUILD_DIR/bare_ncurses")
+    ap.add_argument("--floor", help="instead of BUILD_DIR/replay_floor")
     ap.add_argument("--cpu", type=int, help="CPU to run on (default: the least busy one)")
     args = ap.parse_args()
-    # The script and both programs share one CPU: a key's latency is then the
+    src = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build_dir = os.path.abspath(args.build_dir)
+    dyn_dir = os.path.abspath(args.dynamic_dir or build_dir.rstrip("/") + "-dynamic")
+    if not args.no_build:
+        build(src, build_dir, dyn_dir)
+    # The script and all programs share one CPU: a key's latency is then the
     # programs' own work and the switches between the processes, not how long
     # an idle CPU of a shared machine takes to wake up.
     cpu = args.cpu if args.cpu is not None else least_busy_cpu()
     os.sched_setaffinity(0, {cpu})
-    korvalen = os.path.abspath(args.korvalen or os.path.join(args.build_dir, "korvalen"))
-    bare = os.path.abspath(args.bare or os.path.join(args.build_dir, "bare_ncurses"))
-    for p in (korvalen, bare):
+    korvalen = os.path.abspath(args.korvalen or os.path.join(build_dir, "korvalen"))
+    korvalen_dyn = os.path.abspath(args.korvalen_dynamic or os.path.join(dyn_dir, "korvalen"))
+    bare = os.path.abspath(args.bare or os.path.join(build_dir, "bare_ncurses"))
+    floor = os.path.abspath(args.floor or os.path.join(build_dir, "replay_floor"))
+    for p in (korvalen, korvalen_dyn, bare, floor):
         if not os.access(p, os.X_OK):
-            sys.exit("term_measure: %s is missing; build first (cmake --build %s)" % (p, args.build_dir))
-    if args.rounds < 20:
-        print("note: fewer than 20 rounds; the medians are rough", file=sys.stderr)
+            sys.exit("term_measure: %s is missing; build first (drop --no-build)" % p)
+    if args.rounds < 15:
+        print("note: fewer than 15 rounds; the medians are rough", file=sys.stderr)
+    strace = shutil.which("strace")
+    if strace is None:
+        print("term_measure: strace is MISSING (apt-get install strace): writes per update are not counted",
+              file=sys.stderr)
 
-    shots = calibrate(korvalen)
-    screens_file = os.path.join(os.environ.get("TMPDIR", "/tmp"), "korvalen-screens-%d.txt" % os.getpid())
-    write_screens(shots, screens_file)
-    programs = {"korvalen": [korvalen], "bare": [bare, screens_file]}
-    starts = {"korvalen": [], "bare": []}
-    tours = {"korvalen": [], "bare": []}
+    steps, start_bytes, exit_bytes = calibrate(korvalen)
+    tmp = os.environ.get("TMPDIR", "/tmp")
+    screens_file = os.path.join(tmp, "korvalen-screens-%d.txt" % os.getpid())
+    floor_file = os.path.join(tmp, "korvalen-floor-%d.bin" % os.getpid())
+    floor_start_file = os.path.join(tmp, "korvalen-floor-start-%d.bin" % os.getpid())
+    write_screens(steps, screens_file)
+    write_floor(steps, start_bytes, exit_bytes, floor_file)
+    write_floor([], start_bytes, exit_bytes, floor_start_file)
+    START = ("korvalen", "korvalen-dyn", "bare", "floor")
+    argvs = {"korvalen": [korvalen], "korvalen-dyn": [korvalen_dyn], "bare": [bare], "floor": [floor, floor_start_file]}
+    tour_argvs = {"korvalen": [korvalen], "bare": [bare, screens_file], "floor": [floor, floor_file]}
+    starts = {n: [] for n in START}
+    tours = {n: [] for n in tour_argvs}
+    traced = {}
     try:
-        # A first, unrecorded pass warms the page cache for both.
-        run_start([korvalen]), run_start([bare])
+        # A first, unrecorded pass warms the page cache for all.
+        for n in START:
+            run_start(argvs[n])
         for rnd in range(args.rounds):
-            order = ["korvalen", "bare"] if rnd % 2 == 0 else ["bare", "korvalen"]
-            for name in order:
-                starts[name].append(run_start(programs[name][:1]))
-            for name in order:
-                tours[name].append(run_tour(programs[name], shots))
+            # Which goes first turns from round to round.
+            order = START[rnd % len(START):] + START[:rnd % len(START)]
+            got = {n: [] for n in START}
+            for _ in range(args.starts):
+                for name in order:
+                    got[name].append(run_start(argvs[name]))
+            # The round's figures of each program: the median of its sessions.
+            for name in START:
+                xs = got[name]
+                starts[name].append({k: (median([x[k] for x in xs]) if k != "trailing" else any(x[k] for x in xs))
+                                     for k in xs[0]})
+            names = list(tour_argvs)
+            for name in names[rnd % len(names):] + names[:rnd % len(names)]:
+                tours[name].append(run_tour(tour_argvs[name], steps))
+        if strace is not None:
+            for name in ("korvalen", "bare"):
+                log = os.path.join(tmp, "korvalen-strace-%d-%s.txt" % (os.getpid(), name))
+                try:
+                    traced[name] = traced_tour(tour_argvs[name], steps, log)
+                finally:
+                    if os.path.exists(log):
+                        os.unlink(log)
     finally:
         os.unlink(screens_file)
+        os.unlink(floor_file)
+        os.unlink(floor_start_file)
 
-    results = []  # (group, name, korvalen, bare, ratio, target, ok)
+    results = []  # (group, name, korvalen, bare, ratio, spread, target, ok)
     failures = []
 
-    def row(group, name, k, b, unit, target=None, fmt="%.3f", ratio=True):
-        r = k / b if ratio and b else None
-        ok = None if target is None else (r <= target if ratio else k <= target)
-        results.append((group, name, fmt % k + unit, (fmt % b + unit) if b is not None else "",
-                        "%.3f" % r if r is not None else "", ("<= %g" % target) if target else "", ok))
+    def row(group, name, k, b, ratios=None, target=None, note=""):
+        """One line of the table; ratios: korvalen/bare of each round."""
+        r = median(ratios) if ratios else None
+        ok = None if target is None or r is None else r <= target
+        results.append((group, name, k, b, "%.3f" % r if r is not None else "",
+                        spread(ratios) if ratios and len(ratios) > 1 else note,
+                        ("<= %.2f" % target) if target is not None else "", ok))
         if ok is False:
-            failures.append(name)
+            failures.append("%s: %s" % (group, name))
+
+    def pairs(a, b):
+        return [x / y for x, y in zip(a, b) if y]
 
     ms = 1000.0
-    row("start-up", "start to screen j complete", median([x["startup"] for x in starts["korvalen"]]) * ms,
-        median([x["startup"] for x in starts["bare"]]) * ms, " ms", 1.15)
+    bs = [x["startup"] for x in starts["bare"]]
+    for name, what, target in (("korvalen", "static C++ runtime", 1.0), ("korvalen-dyn", "shared C++ runtime", None)):
+        ks = [x["startup"] for x in starts[name]]
+        row("start-up", "spawn to screen j complete, %s" % what, "%.3f ms" % (median(ks) * ms),
+            "%.3f ms" % (median(bs) * ms), pairs(ks, bs), target)
+    fs = [x["startup"] for x in starts["floor"]]
+    row("start-up", "FLOOR in korvalen's place (its bytes, no library)", "%.3f ms" % (median(fs) * ms),
+        "%.3f ms" % (median(bs) * ms), pairs(fs, bs))
+    bc = [x["startup_cpu"] for x in starts["bare"]]
+    for name, what in (("korvalen", "static"), ("korvalen-dyn", "shared")):
+        kc = [x["startup_cpu"] for x in starts[name]]
+        row("start-up", "CPU until screen j is complete, %s" % what, "%.3f ms" % (median(kc) * ms),
+            "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
 
-    row("start-up", "CPU used until screen j is complete", median([x["startup_cpu"] for x in starts["korvalen"]]) * ms,
-        median([x["startup_cpu"] for x in starts["bare"]]) * ms, " ms")
+    for key, what, target in (("hwm", "peak resident (VmHWM)", 1.10), ("rss", "resident (smaps_rollup Rss)", None),
+                              ("private", "private, clean + dirty", None), ("dirty", "private dirty", None)):
+        b = [x[key] for x in starts["bare"]]
+        for name, rt in (("korvalen", "static"), ("korvalen-dyn", "shared")):
+            k = [x[key] for x in starts[name]]
+            row("memory", "at screen j: %s, %s" % (what, rt), "%d kB" % median(k), "%d kB" % median(b),
+                pairs(k, b), target if name == "korvalen" else None)
+    kt, bt = [t["hwm"] for t in tours["korvalen"]], [t["hwm"] for t in tours["bare"]]
+    row("memory", "after the tour: peak resident, static", "%d kB" % median(kt), "%d kB" % median(bt),
+        pairs(kt, bt), 1.10)
 
-    # Bytes: screen j from the start sessions, the others from the tours.
-    vis_j = starts["korvalen"][0]["visible_j"]
-    kb = median([x["bytes_j"] for x in starts["korvalen"]])
-    bb = median([x["bytes_j"] for x in starts["bare"]])
-    bytes_rows = [("j", vis_j, kb, bb)]
-    for i, (_, label, _) in enumerate(TOUR):
-        if label in SCREEN_STEPS:
-            vis = tours["korvalen"][0]["steps"][i]["visible"]
-            bytes_rows.append((SCREEN_STEPS[label], vis,
-                               median([t["steps"][i]["bytes"] for t in tours["korvalen"]]),
-                               median([t["steps"][i]["bytes"] for t in tours["bare"]])))
-    for scr, vis, k, b in bytes_rows:
-        row("bytes", "screen %s: bytes / visible (%d visible, %d vs %d bytes)" % (scr, vis, k, b),
-            k / vis, b / vis, "", 1.2)
+    # Bytes of every update, summed over the updates of the same kind; the
+    # bytes of one update are the same in every round (checked below).
+    names = update_names(steps)
 
-    def latencies(name, label):
-        return [t["steps"][i]["latency"] for t in tours[name] for i, (_, l, _) in enumerate(TOUR) if l == label]
+    def update_bytes(tour):
+        return [tour["bytes_j"]] + [b for st in tour["steps"] for b in st["update_bytes"]]
 
+    kinds = []
+    for i, n in enumerate(names[:-1]):
+        if n not in kinds:
+            kinds.append(n)
+    kb_all = [update_bytes(t) for t in tours["korvalen"]]
+    bb_all = [update_bytes(t) for t in tours["bare"]]
+    writes = {name: {} for name in traced}
+    for name, (figures, _) in traced.items():
+        for n, (_, count) in zip(names, figures):
+            writes[name].setdefault(n, []).append(count)
+    for kind in kinds:
+        idx = [i for i, n in enumerate(names[:-1]) if n == kind]
+        k = median([sum(u[i] for i in idx) for u in kb_all])
+        b = median([sum(u[i] for i in idx) for u in bb_all])
+        note = "%d update%s" % (len(idx), "s" if len(idx) > 1 else "")
+        results.append(("bytes", kind, "%d" % k, "%d" % b, "%.3f" % (k / b) if b else ("=" if k == b else "inf"),
+                        note, "<= 1.00", k <= b))
+        if k > b:
+            failures.append("bytes: " + kind)
+    if traced:
+        for kind in kinds + ["exit (Esc)"]:
+            kw, bw = writes.get("korvalen", {}).get(kind, []), writes.get("bare", {}).get(kind, [])
+            ok = None if kind == "exit (Esc)" else max(kw) <= 1
+            results.append(("writes", kind, "%s" % ",".join(str(x) for x in sorted(set(kw))),
+                            "%s" % ",".join(str(x) for x in sorted(set(bw))), "", "per update", 
+                            "" if ok is None else "= 1", ok))
+            if ok is False:
+                failures.append("writes: " + kind)
+
+    def latencies(tour, label):
+        return [st["latency"] for st in tour["steps"] if st["label"] == label]
+
+    bare_digit = [median(latencies(t, "digit on b")) for t in tours["bare"]]
     for label in LATENCY_STEPS:
-        k, b = latencies("korvalen", label), latencies("bare", label)
-        row("key latency", "%s (%d keys)" % (label, len(k)), median(k) * ms, median(b) * ms, " ms", 1.1)
+        k = [median(latencies(t, label)) for t in tours["korvalen"]]
+        b = [median(latencies(t, label)) for t in tours["bare"]]
+        n = len(latencies(tours["korvalen"][0], label))
+        row("latency", "%s (%d a round), vs the bare digit echo" % (label, n), "%.3f ms" % (median(k) * ms),
+            "%.3f ms" % (median(bare_digit) * ms), pairs(k, bare_digit), 1.0)
+        f = [median(latencies(t, label)) for t in tours["floor"]]
+        row("latency", "FLOOR in korvalen's place: %s, vs the bare digit echo" % label, "%.3f ms" % (median(f) * ms),
+            "%.3f ms" % (median(bare_digit) * ms), pairs(f, bare_digit))
+        if label == "digit on b":
+            continue  # the same change is the bare digit echo
+        row("latency", "%s, vs the bare program's same change" % label, "%.3f ms" % (median(k) * ms),
+            "%.3f ms" % (median(b) * ms), pairs(k, b))
 
-    row("memory", "peak resident (start session)", median([x["hwm"] for x in starts["korvalen"]]),
-        median([x["hwm"] for x in starts["bare"]]), " kB", 1.2, fmt="%.0f")
-    row("memory", "peak resident (tour session)", median([t["hwm"] for t in tours["korvalen"]]),
-        median([t["hwm"] for t in tours["bare"]]), " kB", 1.2, fmt="%.0f")
-    row("cpu", "utime+stime, start session", median([x["cpu"] for x in starts["korvalen"]]) * ms,
-        median([x["cpu"] for x in starts["bare"]]) * ms, " ms")
-    row("cpu", "utime+stime, tour session", median([t["cpu"] for t in tours["korvalen"]]) * ms,
-        median([t["cpu"] for t in tours["bare"]]) * ms, " ms")
-
+    kc, bc = [t["cpu"] for t in tours["korvalen"]], [t["cpu"] for t in tours["bare"]]
+    row("cpu", "utime+stime, whole tour", "%.3f ms" % (median(kc) * ms), "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
     pauses = [p for p in (pause_figures(t["steps"][PAUSE_STEP]) for t in tours["korvalen"]) if p]
     if len(pauses) < len(tours["korvalen"]):
         raise MeasureError("the error-line pause could not be measured in %d tours"
                            % (len(tours["korvalen"]) - len(pauses)))
-    row("pause", "CPU during the error-line pause (%% of %.0f ms)" % (median([p["length"] for p in pauses]) * ms),
-        median([p["cpu_pct"] for p in pauses]), None, " %", 5, fmt="%.2f", ratio=False)
+    pct = median([p["cpu_pct"] for p in pauses])
+    results.append(("pause", "CPU during the error-line pause (%% of %.0f ms)" % (median([p["length"] for p in pauses]) * ms),
+                    "%.2f %%" % pct, "", "", "", "<= 5 %", pct <= 5))
+    if pct > 5:
+        failures.append("pause CPU")
 
     checks = []
     t0 = tours["korvalen"][0]
     for scr in "bcd":
         label = "digit on " + scr
-        results_d = [check_digit(t0["steps"][i]) for i, (_, l, _) in enumerate(TOUR) if l == label]
+        results_d = [check_digit(st) for st in t0["steps"] if st["label"] == label]
         bad = [d for ok, d in results_d if not ok]
         sent = sorted({d for _, d in results_d})
         checks.append(("each of %d digits on screen %s sends the digit and at most a cursor move"
                        % (len(results_d), scr), not bad, "sent: " + ", ".join(bad or sent)))
-    ok, detail = check_blank(t0["steps"][BLANK_STEP], shots[BLANK_STEP - 1])
+    ok, detail = check_blank(t0["steps"][BLANK_STEP], steps[BLANK_STEP - 1][-1][1])
     checks.append(("blanking the error line sends only the cells that change", ok, detail))
-    trailing = [x for x in starts["korvalen"] + starts["bare"] if x["trailing"]]
+    trailing = [x for n in START for x in starts[n] if x["trailing"]]
     checks.append(("nothing is written after screen j is complete, until a key", not trailing,
-                   "%d of %d sessions wrote more" % (len(trailing), 2 * len(starts["korvalen"]))))
-    same = all(t["steps"][i]["bytes"] == t0["steps"][i]["bytes"] for t in tours["korvalen"]
-               for i in range(len(TOUR)) if TOUR[i][1] in SCREEN_STEPS)
-    checks.append(("korvalen sends the same bytes for each screen in every round", same, ""))
+                   "%d of %d rounds had a session that wrote more"
+                   % (len(trailing), sum(len(starts[n]) for n in START))))
+    for name in tours:
+        same = all(update_bytes(t) == update_bytes(tours[name][0]) for t in tours[name])
+        checks.append(("%s sends the same bytes for each update in every round" % name, same, ""))
+    if traced:
+        for name, (_, failed) in traced.items():
+            checks.append(("%s: no write to the terminal failed under strace" % name, failed == 0,
+                           "%d failed" % failed if failed else ""))
     for name, ok, _ in checks:
         if not ok:
             failures.append(name)
 
     # The table.
     print("korvalen terminal costs against a bare ncurses program")
-    print("%s, %s, Python %s, load average %s" % (platform.node() or "host", platform.release(),
-                                                 platform.python_version(),
-                                                 " ".join("%.2f" % x for x in os.getloadavg())))
-    print("pty %dx%d, TERM=%s, LANG=%s, %d rounds, medians, all on CPU %d"
+    print("%s, %s, Python %s, load average %s, %s UTC" % (
+        platform.node() or "host", platform.release(), platform.python_version(),
+        " ".join("%.2f" % x for x in os.getloadavg()), time.strftime("%Y-%m-%d %H:%M", time.gmtime())))
+    print("pty %dx%d, TERM=%s, LANG=%s, %d rounds interleaved, all on CPU %d"
           % (COLS, ROWS, ENV["TERM"], ENV["LANG"], args.rounds, cpu))
-    print("korvalen: %s\nbare:     %s" % (korvalen, bare))
+    print("korvalen:         %s (%s)" % (korvalen, ", ".join(needed_libs(korvalen))))
+    print("korvalen, shared: %s (%s)" % (korvalen_dyn, ", ".join(needed_libs(korvalen_dyn))))
+    print("bare:             %s (%s)" % (bare, ", ".join(needed_libs(bare))))
+    print("ratio: median over the rounds of korvalen/bare in the same round; spread: its quartiles (min..max).")
+    print("times and sizes: medians over the rounds. bytes: from the key to the end of the update.")
+    if strace is None:
+        print("writes: NOT COUNTED, strace is missing (apt-get install strace)")
+    else:
+        print("writes: write(2) calls per update to the terminal, one tour of each under strace -f")
     print()
     w = max(len(r[1]) for r in results)
-    head = "%-12s %-*s %14s %14s %8s %8s  %s" % ("", w, "measure", "korvalen", "bare", "ratio", "target", "")
+    wk = max(len(r[2]) for r in results)
+    wb = max(len(r[3]) for r in results)
+    ws = max(len(r[5]) for r in results)
+    head = "%-9s %-*s %*s %*s %6s  %-*s %8s" % ("", w, "measure", wk, "korvalen", wb, "bare", "ratio", ws, "spread",
+                                              "target")
     print(head)
-    print("-" * len(head))
-    for group, name, k, b, r, target, ok in results:
+    print("-" * (len(head) + 7))
+    for group, name, k, b, r, sp, target, ok in results:
         mark = "" if ok is None else ("met" if ok else "MISSED")
-        print("%-12s %-*s %14s %14s %8s %8s  %s" % (group, w, name, k, b, r, target, mark))
+        print("%-9s %-*s %*s %*s %6s  %-*s %8s  %s" % (group, w, name, wk, k, wb, b, r, ws, sp, target, mark))
     print()
-    print("checks: only what changes goes out")
+    print("checks")
     for name, ok, detail in checks:
         print("  [%s] %s%s" % ("ok" if ok else "FAILED", name, ("\n        " + detail) if detail else ""))
     print()
