@@ -258,7 +258,11 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
   // blanked, blocks of rows moved up or down, the whole screen blanked, odd
   // bytes, the cursor anywhere (row 25 included), in windows of 25 and of 24
   // rows, exactly 80 wide and wider.
-  const Kind kinds[] = {{"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()}};
+  // "wraps later": a description that says the last column wraps at once,
+  // on a terminal that holds the wrap until the next character (TERM=ansi in
+  // most emulators), so nothing may count on where a full row leaves the cursor.
+  const Kind kinds[] = {{"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()},
+                        {"wraps later", bare()}};
   const std::pair<int, int> windows[] = {{25, 80}, {24, 80}, {30, 100}, {24, 81}};
   for (const Kind& kind : kinds) {
     for (auto [rows, cols] : windows) {
@@ -267,7 +271,7 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
       Painter painter(kind.caps, true);
       painter.set_size(rows, cols);
       Emulator term(rows, cols);
-      term.xenl_ = kind.caps.xenl;
+      term.xenl_ = kind.caps.xenl || std::string(kind.name) == "wraps later";
       Screen s;
       for (int step = 0; step < 400; ++step) {
         const int n = 1 + pick(4);

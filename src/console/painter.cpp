@@ -194,8 +194,8 @@ void Painter::put(Pen& p, std::string& o, uint8_t b, int count) const {
       p.col = cols_ - 1;
     else if (caps_.xenl)
       p.state = Col::Pending;
-    else
-      p = Pen{p.row + 1, 0, Col::Known};
+    else  // many terminals said to wrap at once hold the wrap: place the cursor afresh
+      p.state = Col::Unknown;
   }
 }
 
