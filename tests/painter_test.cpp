@@ -411,7 +411,10 @@ TEST(Painter, AnyWindowSizeTheKernelReports) {
 }
 
 TEST(Painter, TheNoticeNamesBothSizesAndEsc) {
-  for (auto [rows, cols] : {std::pair{20, 70}, std::pair{10, 20}, std::pair{24, 79}}) {
+  // Down to windows too short for it all, where how to leave is what stays.
+  // sizes: whether the window has rows enough to name both sizes too.
+  for (auto [rows, cols, sizes] : {std::tuple{20, 70, true}, std::tuple{10, 20, true}, std::tuple{24, 79, true},
+                                   std::tuple{5, 20, true}, std::tuple{3, 10, false}, std::tuple{2, 40, false}}) {
     Painter painter(xterm_like(), true);
     painter.set_size(rows, cols);
     std::string out;
@@ -424,9 +427,11 @@ TEST(Painter, TheNoticeNamesBothSizesAndEsc) {
       text += ' ';
     }
     const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
-    EXPECT_NE(text.find("80x24"), std::string::npos) << text;
-    EXPECT_NE(text.find(size), std::string::npos) << text;
-    EXPECT_NE(text.find("Esc"), std::string::npos) << text;
+    if (sizes) {
+      EXPECT_NE(text.find("80x24"), std::string::npos) << text;
+      EXPECT_NE(text.find(size), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("Press Esc"), std::string::npos) << text;
     // Drawn once for a size; again after a change of size.
     out.clear();
     painter.paint_notice(out);
