@@ -261,8 +261,8 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
   // "wraps later": a description that says the last column wraps at once,
   // on a terminal that holds the wrap until the next character (TERM=ansi in
   // most emulators), so nothing may count on where a full row leaves the cursor.
-  const Kind kinds[] = {{"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()},
-                        {"wraps later", bare()}};
+  const Kind kinds[] = {
+      {"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()}, {"wraps later", bare()}};
   const std::pair<int, int> windows[] = {{25, 80}, {24, 80}, {30, 100}, {24, 81}};
   for (const Kind& kind : kinds) {
     for (auto [rows, cols] : windows) {
@@ -413,8 +413,9 @@ TEST(Painter, AnyWindowSizeTheKernelReports) {
 TEST(Painter, TheNoticeNamesBothSizesAndEsc) {
   // Down to windows too short for it all, where how to leave is what stays.
   // sizes: whether the window has rows enough to name both sizes too.
-  for (auto [rows, cols, sizes] : {std::tuple{20, 70, true}, std::tuple{10, 20, true}, std::tuple{24, 79, true},
-                                   std::tuple{5, 20, true}, std::tuple{3, 10, false}, std::tuple{2, 40, false}}) {
+  for (auto [rows, cols, sizes] :
+       {std::tuple{20, 70, true}, std::tuple{10, 20, true}, std::tuple{24, 79, true}, std::tuple{5, 20, true},
+        std::tuple{3, 10, false}, std::tuple{2, 40, false}}) {
     Painter painter(xterm_like(), true);
     painter.set_size(rows, cols);
     std::string out;
