@@ -258,7 +258,11 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
   // blanked, blocks of rows moved up or down, the whole screen blanked, odd
   // bytes, the cursor anywhere (row 25 included), in windows of 25 and of 24
   // rows, exactly 80 wide and wider.
-  const Kind kinds[] = {{"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()}};
+  // "wraps later": a description that says the last column wraps at once,
+  // on a terminal that holds the wrap until the next character (TERM=ansi in
+  // most emulators), so nothing may count on where a full row leaves the cursor.
+  const Kind kinds[] = {
+      {"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()}, {"wraps later", bare()}};
   const std::pair<int, int> windows[] = {{25, 80}, {24, 80}, {30, 100}, {24, 81}};
   for (const Kind& kind : kinds) {
     for (auto [rows, cols] : windows) {
@@ -267,7 +271,7 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
       Painter painter(kind.caps, true);
       painter.set_size(rows, cols);
       Emulator term(rows, cols);
-      term.xenl_ = kind.caps.xenl;
+      term.xenl_ = kind.caps.xenl || std::string(kind.name) == "wraps later";
       Screen s;
       for (int step = 0; step < 400; ++step) {
         const int n = 1 + pick(4);
@@ -407,7 +411,11 @@ TEST(Painter, AnyWindowSizeTheKernelReports) {
 }
 
 TEST(Painter, TheNoticeNamesBothSizesAndEsc) {
-  for (auto [rows, cols] : {std::pair{20, 70}, std::pair{10, 20}, std::pair{24, 79}}) {
+  // Down to windows too short for it all, where how to leave is what stays.
+  // sizes: whether the window has rows enough to name both sizes too.
+  for (auto [rows, cols, sizes] :
+       {std::tuple{20, 70, true}, std::tuple{10, 20, true}, std::tuple{24, 79, true}, std::tuple{5, 20, true},
+        std::tuple{3, 10, false}, std::tuple{2, 40, false}}) {
     Painter painter(xterm_like(), true);
     painter.set_size(rows, cols);
     std::string out;
@@ -420,9 +428,11 @@ TEST(Painter, TheNoticeNamesBothSizesAndEsc) {
       text += ' ';
     }
     const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
-    EXPECT_NE(text.find("80x24"), std::string::npos) << text;
-    EXPECT_NE(text.find(size), std::string::npos) << text;
-    EXPECT_NE(text.find("Esc"), std::string::npos) << text;
+    if (sizes) {
+      EXPECT_NE(text.find("80x24"), std::string::npos) << text;
+      EXPECT_NE(text.find(size), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("Press Esc"), std::string::npos) << text;
     // Drawn once for a size; again after a change of size.
     out.clear();
     painter.paint_notice(out);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -194,8 +195,8 @@ void Painter::put(Pen& p, std::string& o, uint8_t b, int count) const {
       p.col = cols_ - 1;
     else if (caps_.xenl)
       p.state = Col::Pending;
-    else
-      p = Pen{p.row + 1, 0, Col::Known};
+    else  // many terminals said to wrap at once hold the wrap: place the cursor afresh
+      p.state = Col::Unknown;
   }
 }
 
@@ -473,9 +474,10 @@ void Painter::paint_notice(std::string& out) {
   const std::string text = notice_text(rows_, cols_);
   // Each sentence on lines of its own, wrapped at blanks, so that a narrow
   // window still shows the sizes whole.
-  int row = 0;
+  std::vector<std::string> lines;
+  size_t last_sentence = 0;  // its first line
   size_t p = 0;
-  while (p < text.size() && row < rows_) {
+  while (p < text.size()) {
     size_t stop = text.find('\n', p);
     if (stop == std::string::npos) stop = text.size();
     size_t take = stop - p;
@@ -484,11 +486,26 @@ void Painter::paint_notice(std::string& out) {
       while (take > 0 && text[p + take] != ' ') --take;
       if (take == 0) take = static_cast<size_t>(cols_);
     }
-    if (row > 0) out += "\r\n";
-    out.append(text, p, take);
-    ++row;
+    if (p == 0 || text[p - 1] == '\n') last_sentence = lines.size();
+    lines.push_back(text.substr(p, take));
     p += take;
     while (p < text.size() && (text[p] == ' ' || text[p] == '\n')) ++p;
+  }
+  // Too few rows for it all: how to leave is kept, on the last rows.
+  const size_t rows = static_cast<size_t>(rows_);
+  if (lines.size() > rows) {
+    const size_t tail = lines.size() - last_sentence;
+    const auto at = [&lines](size_t n) { return lines.begin() + static_cast<std::ptrdiff_t>(n); };
+    if (tail >= rows) {
+      lines.erase(at(last_sentence + rows), lines.end());
+      lines.erase(lines.begin(), at(last_sentence));
+    } else {
+      lines.erase(at(rows - tail), at(last_sentence));
+    }
+  }
+  for (size_t row = 0; row < lines.size(); ++row) {
+    if (row > 0) out += "\r\n";
+    out += lines[row];
   }
   out += param(caps_.cup, 0, 0);
   valid_ = false;
