@@ -67,7 +67,7 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
 
 int Painter::memo_slot(const std::string& cap) const {
   const std::string* const one[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud,
-                                    &caps_.cuu, &caps_.ech, &caps_.il,  &caps_.dl};
+                                    &caps_.cuu, &caps_.ech, &caps_.il,  &caps_.dl, &caps_.ich, &caps_.dch};
   static_assert(sizeof one / sizeof one[0] == MemoCaps);
   for (int i = 0; i < MemoCaps; ++i)
     if (one[i] == &cap) return i;
@@ -247,13 +247,69 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
   }
 }
 
+Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
+  // For every distance, the column to delete or insert at that leaves most
+  // cells as wanted: those in front of it as they are, those behind it moved.
+  const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
+  // Cells pushed past the 80th column of a wider window would stay there.
+  const bool can_insert = (!caps_.ich.empty() || !caps_.ich1.empty()) && cols_ >= Screen::Cols;
+  Slide best;
+  if (!can_delete && !can_insert) return best;
+  std::array<int, Screen::Cols + 1> same{};   // same[c]: cells before c as wanted already
+  std::array<int, Screen::Cols + 1> blanks{}; // blanks[c]: cells before c wanted blank
+  for (int c = 0; c < Screen::Cols; ++c) {
+    same[c + 1] = same[c] + (want[c] == shown[c]);
+    blanks[c + 1] = blanks[c] + (want[c] == Blank);
+  }
+  const int base = same[Screen::Cols];
+  // Not worth it unless it saves more cells than the control string costs.
+  int best_score = base + 4;
+  for (int d = 1; d < Screen::Cols - base; ++d) {
+    if (can_delete) {
+      // Deleting d at p: cells p+d.. come to p.., blanks fill the end.
+      int behind = blanks[Screen::Cols] - blanks[Screen::Cols - d];
+      for (int p = Screen::Cols - d - 1; p >= 0; --p) {
+        behind += want[p] == shown[p + d];
+        if (same[p] + behind > best_score) {
+          best_score = same[p] + behind;
+          best = Slide{p, -d};
+        }
+      }
+    }
+    if (can_insert && (cols_ == Screen::Cols || std::all_of(shown.end() - d, shown.end(),
+                                                            [](uint8_t b) { return b == Blank; }))) {
+      // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d..
+      int behind = 0;
+      for (int p = Screen::Cols - d - 1; p >= 0; --p) {
+        behind += want[p + d] == shown[p];
+        const int score = same[p] + blanks[p + d] - blanks[p] + behind;
+        if (score > best_score) {
+          best_score = score;
+          best = Slide{p, d};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+std::string Painter::slide(const Slide& sl, Row& now) const {
+  const int n = std::abs(sl.by);
+  std::string o = sl.by < 0 ? lines(caps_.dch, caps_.dch1, n) : lines(caps_.ich, caps_.ich1, n);
+  if (o.empty()) return o;
+  if (sl.by < 0) {
+    std::copy(now.begin() + sl.col + n, now.end(), now.begin() + sl.col);
+    std::fill(now.end() - n, now.end(), Blank);
+  } else {
+    std::copy_backward(now.begin() + sl.col, now.end() - n, now.end());
+    std::fill(now.begin() + sl.col, now.begin() + sl.col + n, Blank);
+  }
+  return o;
+}
+
 void Painter::paint_row(int t, const Row& want, std::string& out) {
   Row& shown = shown_[t];
-  int f = 0;
-  while (f < Screen::Cols && shown[f] == want[f]) ++f;
-  if (f == Screen::Cols) return;
-  int l = Screen::Cols - 1;
-  while (shown[l] == want[l]) --l;
+  if (shown == want) return;
   int lead = 0;
   while (lead < Screen::Cols && want[lead] == Blank) ++lead;
   int end = Screen::Cols;  // one past the last non-blank cell wanted
@@ -262,47 +318,65 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   // Each way of changing the row is tried on a copy; the shortest is kept.
   std::string best;
   Pen best_pen;
+  Row best_now{};
   bool have = false;
-  for (bool clear_left : {false, true}) {
-    if (clear_left && (caps_.el1.empty() || f >= lead)) continue;
-    for (bool clear_right : {false, true}) {
-      if (clear_right && (caps_.el.empty() || l < end)) continue;
-      Pen p = pen_;
-      Row now = shown;
-      std::string o;
-      int from = f;
-      if (clear_left) {
-        int q = lead - 1;
-        while (now[q] == Blank) --q;
-        o += move(p, t, q, &now);
-        p = Pen{t, q, Col::Known};
-        o += caps_.el1;
-        std::fill(now.begin(), now.begin() + q + 1, Blank);
-        from = lead;
-      }
-      write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
-      if (clear_right) {
-        int k = end;
-        while (k < Screen::Cols && now[k] == Blank) ++k;
-        if (k < Screen::Cols) {
-          o += move(p, t, k, &now);
-          p = Pen{t, k, Col::Known};
-          o += caps_.el;
+  auto attempt = [&](const Pen& start, const Row& start_row, const std::string& start_out) {
+    int f = 0;
+    while (f < Screen::Cols && start_row[f] == want[f]) ++f;
+    int l = Screen::Cols - 1;
+    while (l >= f && start_row[l] == want[l]) --l;
+    for (bool clear_left : {false, true}) {
+      if (clear_left && (caps_.el1.empty() || f >= lead)) continue;
+      for (bool clear_right : {false, true}) {
+        if (clear_right && (caps_.el.empty() || l < end)) continue;
+        Pen p = start;
+        Row now = start_row;
+        std::string o = start_out;
+        int from = f;
+        if (clear_left) {
+          int q = lead - 1;
+          while (now[q] == Blank) --q;
+          o += move(p, t, q, &now);
+          p = Pen{t, q, Col::Known};
+          o += caps_.el1;
+          std::fill(now.begin(), now.begin() + q + 1, Blank);
+          from = lead;
         }
-      }
-      if (!have || o.size() < best.size()) {
-        best = std::move(o);
-        best_pen = p;
-        have = true;
+        if (f < Screen::Cols) write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
+        if (clear_right) {
+          int k = end;
+          while (k < Screen::Cols && now[k] == Blank) ++k;
+          if (k < Screen::Cols) {
+            o += move(p, t, k, &now);
+            p = Pen{t, k, Col::Known};
+            o += caps_.el;
+          }
+        }
+        if (!have || o.size() < best.size()) {
+          best = std::move(o);
+          best_pen = p;
+          best_now = now;
+          have = true;
+        }
+        if (f == Screen::Cols) return;
       }
     }
+  };
+  attempt(pen_, shown, std::string());
+  // Text that only moved along the row may be slid there instead.
+  if (const Slide sl = find_slide(want, shown); sl.by != 0) {
+    Row now = shown;
+    std::string o = move(pen_, t, sl.col, &now);
+    const std::string s = slide(sl, now);
+    if (!s.empty() && o.size() + s.size() < best.size()) attempt(Pen{t, sl.col, Col::Known}, now, o + s);
   }
   out += best;
   pen_ = best_pen;
-  const uint8_t corner = shown[Screen::Cols - 1];
   shown = want;
-  // The corner cell was not written (see write_cells); the picture keeps it.
-  if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
+  // The corner cell was not written (see write_cells); the picture keeps
+  // what is there.
+  if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols)
+    shown[Screen::Cols - 1] = best_now[Screen::Cols - 1];
 }
 
 bool Painter::blank(const Row& r) {

@@ -24,6 +24,7 @@ struct TerminalCaps {
   std::string cuf, cub, cud, cuu;   // cursor n right, left, down, up
   std::string cuf1, cub1, cud1, cuu1;
   std::string il, il1, dl, dl1;     // insert, delete lines
+  std::string ich, ich1, dch, dch1; // insert blank characters, delete characters
   std::string smcup, rmcup;         // alternate screen on, off
   std::string smkx, rmkx;           // keypad transmit mode on, off
   std::string sgr0;                 // plain characters
@@ -95,6 +96,14 @@ class Painter {
   void shift(const Shift& sh, std::string& o);
   void paint_view(const Rows& want, int view, int row, int col, std::string& out);
 
+  // Cells of a row slid left (by < 0: characters deleted at col) or right
+  // (blanks inserted at col) so that more of them are where they are wanted.
+  struct Slide {
+    int col = 0;
+    int by = 0;
+  };
+  Slide find_slide(const Row& want, const Row& shown) const;
+  std::string slide(const Slide& sl, Row& now) const;
   void paint_row(int t, const Row& want, std::string& out);
   void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
   void put(Pen& p, std::string& o, uint8_t b, int count = 1) const;
@@ -119,7 +128,7 @@ class Painter {
     char text[15];
   };
   using Memo = std::vector<Short>;
-  static constexpr int MemoCaps = 9;
+  static constexpr int MemoCaps = 11;
   static constexpr int MemoArgs = 128;
   std::string memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
   int memo_slot(const std::string& cap) const;
