@@ -251,8 +251,7 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
   // For every distance, the column to delete or insert at that leaves most
   // cells as wanted: those in front of it as they are, those behind it moved.
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
-  // Cells pushed past the 80th column of a wider window would stay there.
-  const bool can_insert = (!caps_.ich.empty() || !caps_.ich1.empty()) && cols_ >= Screen::Cols;
+  const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   Slide best;
   if (!can_delete && !can_insert) return best;
   std::array<int, Screen::Cols + 1> same{};   // same[c]: cells before c as wanted already
@@ -276,8 +275,7 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
         }
       }
     }
-    if (can_insert && (cols_ == Screen::Cols || std::all_of(shown.end() - d, shown.end(),
-                                                            [](uint8_t b) { return b == Blank; }))) {
+    if (can_insert) {
       // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d..
       int behind = 0;
       for (int p = Screen::Cols - d - 1; p >= 0; --p) {
@@ -293,8 +291,59 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
   return best;
 }
 
+std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& shown) const {
+  // Each cell wanted is taken from the one `o` columns to its left (blank
+  // past either end); o changes from one run of cells to the next at the
+  // price of a slide. The cheapest runs, by cells left to write, win.
+  std::vector<Slide> out;
+  const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
+  const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
+  if (!can_delete || !can_insert) return out;
+  constexpr int M = 24;           // the farthest slide looked at
+  constexpr int N = 2 * M + 1;    // offsets -M..M
+  constexpr int Change = 8;       // about a slide's bytes and the motion to it
+  std::array<int, N> cost;
+  cost.fill(Change);
+  cost[M] = 0;
+  // from[c][o]: the offset cells before c had, where it changed at c.
+  std::array<std::array<int8_t, N>, Screen::Cols> from;
+  for (int c = 0; c < Screen::Cols; ++c) {
+    int least = 0;
+    for (int o = 1; o < N; ++o)
+      if (cost[o] < cost[least]) least = o;
+    for (int o = 0; o < N; ++o) {
+      const int src = c - (o - M);
+      const uint8_t there = src >= 0 && src < Screen::Cols ? shown[src] : Blank;
+      if (cost[least] + Change < cost[o]) {
+        cost[o] = cost[least] + Change;
+        from[c][o] = static_cast<int8_t>(least);
+      } else {
+        from[c][o] = static_cast<int8_t>(o);
+      }
+      cost[o] += want[c] != there;
+    }
+  }
+  int o = 0;
+  for (int k = 1; k < N; ++k)
+    if (cost[k] < cost[o]) o = k;
+  for (int c = Screen::Cols - 1; c >= 0; --c) {
+    const int before = c == 0 ? M : from[c][o];
+    if (c == 0 && o != M) out.push_back(Slide{0, o - M});
+    if (c > 0 && before != o) {
+      out.push_back(Slide{c, o - before});
+      o = before;
+    }
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 std::string Painter::slide(const Slide& sl, Row& now) const {
-  const int n = std::abs(sl.by);
+  // Nothing slides in from beyond the row's end.
+  const int n = std::min(std::abs(sl.by), Screen::Cols - sl.col);
+  // Cells pushed past the 80th column of a wider window would stay there.
+  if (sl.by > 0 && cols_ > Screen::Cols && !std::all_of(now.end() - n, now.end(), [](uint8_t b) { return b == Blank; }))
+    return {};
   std::string o = sl.by < 0 ? lines(caps_.dch, caps_.dch1, n) : lines(caps_.ich, caps_.ich1, n);
   if (o.empty()) return o;
   if (sl.by < 0) {
@@ -363,13 +412,23 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
     }
   };
   attempt(pen_, shown, std::string());
-  // Text that only moved along the row may be slid there instead.
-  if (const Slide sl = find_slide(want, shown); sl.by != 0) {
+  // Text that only moved along the row may be slid there instead: by one
+  // slide, or, where parts of it moved by different distances, by several.
+  auto try_slides = [&](const std::vector<Slide>& slides) {
+    Pen p = pen_;
     Row now = shown;
-    std::string o = move(pen_, t, sl.col, &now);
-    const std::string s = slide(sl, now);
-    if (!s.empty() && o.size() + s.size() < best.size()) attempt(Pen{t, sl.col, Col::Known}, now, o + s);
-  }
+    std::string o;
+    for (const Slide& sl : slides) {
+      o += move(p, t, sl.col, &now);
+      p = Pen{t, sl.col, Col::Known};
+      const std::string s = slide(sl, now);
+      if (s.empty() || o.size() + s.size() >= best.size()) return;
+      o += s;
+    }
+    attempt(p, now, o);
+  };
+  if (const Slide sl = find_slide(want, shown); sl.by != 0) try_slides({sl});
+  if (std::vector<Slide> slides = find_slides(want, shown); slides.size() > 1) try_slides(slides);
   out += best;
   pen_ = best_pen;
   shown = want;

@@ -103,6 +103,7 @@ class Painter {
     int by = 0;
   };
   Slide find_slide(const Row& want, const Row& shown) const;
+  std::vector<Slide> find_slides(const Row& want, const Row& shown) const;
   std::string slide(const Slide& sl, Row& now) const;
   void paint_row(int t, const Row& want, std::string& out);
   void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
