@@ -17,6 +17,8 @@ namespace korvalen {
 namespace {
 
 constexpr uint8_t Blank = ' ';
+// Fewer cells to change than this are written, never slid.
+constexpr int MinSlid = 6;
 const char* const PasteOn = "\x1b[?2004h";
 const char* const PasteOff = "\x1b[?2004l";
 
@@ -57,6 +59,7 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
       append_utf8(g, cp437_glyph(static_cast<uint8_t>(b)));
     else
       g = "?";
+    glyph_len_[b] = static_cast<uint8_t>(g.size());
   }
   if (caps_.clear.empty()) {
     // Home and erase to the end, or at least home: paint() then writes every
@@ -102,6 +105,21 @@ std::string Painter::param(const std::string& cap, int a, int b) const {
   if (cap.empty()) return {};
   if (&cap == &caps_.cup && a >= 0 && a < Screen::Rows && b >= 0 && b < Screen::Cols)
     return memoised(cup_memo_[a], b, Screen::Cols, cap, a, b, true);
+  if (&cap == &caps_.rep) {
+    // A screen repeats few characters, each a few different times.
+    for (const RepMemo& m : rep_memo_)
+      if (m.ch == a && m.n == b) return std::string(m.text.text, m.text.len);
+    const char* t = tiparm(cap.c_str(), a, b);
+    std::string out = t != nullptr ? std::string(t) : std::string();
+    RepMemo& m = rep_memo_[rep_next_++ % rep_memo_.size()];
+    if (out.size() <= sizeof m.text.text) {
+      m.ch = a;
+      m.n = b;
+      m.text.len = static_cast<uint8_t>(out.size());
+      std::memcpy(m.text.text, out.data(), out.size());
+    }
+    return out;
+  }
   const char* t = tiparm(cap.c_str(), a, b);
   return t != nullptr ? std::string(t) : std::string();
 }
@@ -149,9 +167,14 @@ std::string Painter::horizontal(int from, int to, const Row* now) const {
     std::string out;
     if (a == b) return out;
     if (now != nullptr) {
-      for (int c = a; c < b; ++c) out += glyph((*now)[c]);
-      std::string right = param(caps_.cuf, b - a);
-      if (!right.empty() && right.size() < out.size()) out = right;
+      out = param(caps_.cuf, b - a);
+      // The cells themselves only where they are shorter: counted first.
+      size_t len = 0;
+      for (int c = a; c < b && (out.empty() || len < out.size()); ++c) len += glyph_len_[(*now)[c]];
+      if (out.empty() || len < out.size()) {
+        out.clear();
+        for (int c = a; c < b; ++c) out += glyph((*now)[c]);
+      }
     } else {
       out = param(caps_.cuf, b - a);
     }
@@ -247,7 +270,28 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
   }
 }
 
-Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
+bool Painter::worth_sliding(const Row& want, const Row& shown, int f, int l) {
+  // A slide pays only where runs of the text wanted are on the row already,
+  // elsewhere: some of the four-cell runs that are to change must be found
+  // in what it shows.
+  auto key = [](const Row& r, int c) {
+    return static_cast<unsigned>((r[c] * 31u + r[c + 1]) * 31u + r[c + 2]) * 31u + r[c + 3] & 1023u;
+  };
+  std::array<uint64_t, 16> seen{};
+  for (int c = 0; c + 3 < Screen::Cols; ++c) {
+    const unsigned k = key(shown, c);
+    seen[k >> 6] |= uint64_t{1} << (k & 63);
+  }
+  int found = 0;
+  for (int c = f; c + 3 < Screen::Cols && c <= l; ++c) {
+    if (want[c] == shown[c] || want[c] == Blank) continue;
+    const unsigned k = key(want, c);
+    if ((seen[k >> 6] >> (k & 63) & 1) && ++found >= 3) return true;
+  }
+  return false;
+}
+
+Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int l) const {
   // For every distance, the column to delete or insert at that leaves most
   // cells as wanted: those in front of it as they are, those behind it moved.
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
@@ -263,11 +307,12 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
   const int base = same[Screen::Cols];
   // Not worth it unless it saves more cells than the control string costs.
   int best_score = base + 4;
-  for (int d = 1; d < Screen::Cols - base; ++d) {
+  // Cells before f are as wanted: nothing there is slid.
+  for (int d = 1; d < Screen::Cols - base && d <= l - f; ++d) {
     if (can_delete) {
       // Deleting d at p: cells p+d.. come to p.., blanks fill the end.
       int behind = blanks[Screen::Cols] - blanks[Screen::Cols - d];
-      for (int p = Screen::Cols - d - 1; p >= 0; --p) {
+      for (int p = Screen::Cols - d - 1; p >= f; --p) {
         behind += want[p] == shown[p + d];
         if (same[p] + behind > best_score) {
           best_score = same[p] + behind;
@@ -278,7 +323,7 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
     if (can_insert) {
       // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d..
       int behind = 0;
-      for (int p = Screen::Cols - d - 1; p >= 0; --p) {
+      for (int p = Screen::Cols - d - 1; p >= f; --p) {
         behind += want[p + d] == shown[p];
         const int score = same[p] + blanks[p + d] - blanks[p] + behind;
         if (score > best_score) {
@@ -291,7 +336,7 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown) const {
   return best;
 }
 
-std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& shown) const {
+std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& shown, int f, int l) const {
   // Each cell wanted is taken from the one `o` columns to its left (blank
   // past either end); o changes from one run of cells to the next at the
   // price of a slide. The cheapest runs, by cells left to write, win.
@@ -299,15 +344,17 @@ std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& sho
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   if (!can_delete || !can_insert) return out;
-  constexpr int M = 24;           // the farthest slide looked at
-  constexpr int N = 2 * M + 1;    // offsets -M..M
+  constexpr int Far = 20;             // the farthest slide looked at
+  const int M = std::min(Far, l - f);
+  const int N = 2 * M + 1;            // offsets -M..M
   constexpr int Change = 8;       // about a slide's bytes and the motion to it
-  std::array<int, N> cost;
-  cost.fill(Change);
+  std::array<int, 2 * Far + 1> cost;
+  std::fill(cost.begin(), cost.begin() + N, Change);
   cost[M] = 0;
-  // from[c][o]: the offset cells before c had, where it changed at c.
-  std::array<std::array<int8_t, N>, Screen::Cols> from;
-  for (int c = 0; c < Screen::Cols; ++c) {
+  // from[c][o]: the offset cells before c had, where it changed at c. Cells
+  // before f are as wanted where they are.
+  std::array<std::array<int8_t, 2 * Far + 1>, Screen::Cols> from;
+  for (int c = f; c < Screen::Cols; ++c) {
     int least = 0;
     for (int o = 1; o < N; ++o)
       if (cost[o] < cost[least]) least = o;
@@ -326,10 +373,10 @@ std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& sho
   int o = 0;
   for (int k = 1; k < N; ++k)
     if (cost[k] < cost[o]) o = k;
-  for (int c = Screen::Cols - 1; c >= 0; --c) {
-    const int before = c == 0 ? M : from[c][o];
-    if (c == 0 && o != M) out.push_back(Slide{0, o - M});
-    if (c > 0 && before != o) {
+  for (int c = Screen::Cols - 1; c >= f; --c) {
+    const int before = c == f ? M : from[c][o];
+    if (c == f && o != M) out.push_back(Slide{f, o - M});
+    if (c > f && before != o) {
       out.push_back(Slide{c, o - before});
       o = before;
     }
@@ -427,8 +474,17 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
     }
     attempt(p, now, o);
   };
-  if (const Slide sl = find_slide(want, shown); sl.by != 0) try_slides({sl});
-  if (std::vector<Slide> slides = find_slides(want, shown); slides.size() > 1) try_slides(slides);
+  // Only worth looking for where enough cells change.
+  int f = 0;
+  while (shown[f] == want[f]) ++f;
+  int l = Screen::Cols - 1;
+  while (shown[l] == want[l]) --l;
+  int changed = 0;
+  for (int c = f; c <= l; ++c) changed += shown[c] != want[c];
+  if (changed >= MinSlid && worth_sliding(want, shown, f, l)) {
+    if (const Slide sl = find_slide(want, shown, f, l); sl.by != 0) try_slides({sl});
+    if (std::vector<Slide> slides = find_slides(want, shown, f, l); slides.size() > 1) try_slides(slides);
+  }
   out += best;
   pen_ = best_pen;
   shown = want;

@@ -102,8 +102,10 @@ class Painter {
     int col = 0;
     int by = 0;
   };
-  Slide find_slide(const Row& want, const Row& shown) const;
-  std::vector<Slide> find_slides(const Row& want, const Row& shown) const;
+  // All look at cells f..l only, the first and the last that differ.
+  static bool worth_sliding(const Row& want, const Row& shown, int f, int l);
+  Slide find_slide(const Row& want, const Row& shown, int f, int l) const;
+  std::vector<Slide> find_slides(const Row& want, const Row& shown, int f, int l) const;
   std::string slide(const Slide& sl, Row& now) const;
   void paint_row(int t, const Row& want, std::string& out);
   void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
@@ -138,7 +140,15 @@ class Painter {
   bool utf8_;
   mutable std::array<Memo, MemoCaps> memo1_;
   mutable std::array<Memo, Screen::Rows> cup_memo_;
+  struct RepMemo {
+    int ch = -1;
+    int n = -1;
+    Short text;
+  };
+  mutable std::array<RepMemo, 8> rep_memo_;
+  mutable unsigned rep_next_ = 0;
   std::array<std::string, 256> glyphs_;
+  std::array<uint8_t, 256> glyph_len_{};
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
