@@ -272,8 +272,8 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
 
 bool Painter::worth_sliding(const Row& want, const Row& shown, int f, int l) {
   // A slide pays only where runs of the text wanted are on the row already,
-  // elsewhere: some of the four-cell runs that are to change must be found
-  // in what it shows.
+  // elsewhere: the four-cell runs that are to change must be found in what
+  // it shows.
   auto key = [](const Row& r, int c) {
     return static_cast<unsigned>((r[c] * 31u + r[c + 1]) * 31u + r[c + 2]) * 31u + r[c + 3] & 1023u;
   };
@@ -282,13 +282,15 @@ bool Painter::worth_sliding(const Row& want, const Row& shown, int f, int l) {
     const unsigned k = key(shown, c);
     seen[k >> 6] |= uint64_t{1} << (k & 63);
   }
-  int found = 0;
+  int found = 0, looked = 0;
   for (int c = f; c + 3 < Screen::Cols && c <= l; ++c) {
     if (want[c] == shown[c] || want[c] == Blank) continue;
     const unsigned k = key(want, c);
-    if ((seen[k >> 6] >> (k & 63) & 1) && ++found >= 3) return true;
+    ++looked;
+    found += seen[k >> 6] >> (k & 63) & 1;
   }
-  return false;
+  // Most of them, where text moved; a few by chance, where it is new.
+  return found >= 4 && 4 * found >= looked;
 }
 
 Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int l) const {
