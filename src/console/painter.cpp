@@ -60,6 +60,7 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
     else
       g = "?";
     glyph_len_[b] = static_cast<uint8_t>(g.size());
+    shown_as_[b] = b == 0 ? ' ' : utf8 || (b >= 0x20 && b < 0x7F) ? static_cast<uint8_t>(b) : '?';
   }
   if (caps_.clear.empty()) {
     // Home and erase to the end, or at least home: paint() then writes every
@@ -497,7 +498,23 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
 }
 
 bool Painter::blank(const Row& r) {
-  return std::all_of(r.begin(), r.end(), [](uint8_t b) { return b == Blank; });
+  static const Row blanks = [] {
+    Row b;
+    b.fill(Blank);
+    return b;
+  }();
+  return std::memcmp(r.data(), blanks.data(), r.size()) == 0;
+}
+
+uint64_t Painter::row_key(const Row& r) {
+  // Rows are compared by this first: a word at a time, not for strength.
+  uint64_t h = 0;
+  for (size_t i = 0; i < r.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, r.data() + i, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15u;
+  }
+  return h;
 }
 
 std::string Painter::lines(const std::string& n_lines, const std::string& one, int n) const {
@@ -511,13 +528,27 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
   // away and that would otherwise be written again; the distance with the
   // most of them wins (skip: the distance tried already).
   Shift best;
-  std::array<bool, Screen::Rows> want_blank{};
-  for (int t = 0; t < view; ++t) want_blank[t] = blank(want[t]);
+  std::array<bool, Screen::Rows> want_blank{}, shown_blank{}, changed{};
+  std::array<uint64_t, Screen::Rows> want_key{}, shown_key{};
+  for (int t = 0; t < Screen::Rows; ++t) {
+    shown_blank[t] = blank(shown_[t]);
+    shown_key[t] = row_key(shown_[t]);
+  }
+  // Only rows to be written that the terminal shows elsewhere can gain.
+  bool any = false;
+  for (int t = 0; t < view; ++t) {
+    want_blank[t] = blank(want[t]);
+    want_key[t] = row_key(want[t]);
+    changed[t] = !want_blank[t] && want[t] != shown_[t];
+    if (!changed[t]) continue;
+    for (int j = 0; j < view && !any; ++j) any = j != t && shown_key[j] == want_key[t] && shown_[j] == want[t];
+  }
+  if (!any) return best;
   for (int k = 1 - view; k < view; ++k) {
     if (k == 0 || k == skip) continue;
     Shift sh{-1, -1, k, 0};
     for (int t = std::max(0, k); t < std::min(view, view + k); ++t) {
-      if (!want_blank[t] && want[t] == shown_[t - k] && want[t] != shown_[t]) {
+      if (changed[t] && want_key[t] == shown_key[t - k] && want[t] == shown_[t - k]) {
         if (sh.first < 0) sh.first = t;
         sh.last = t;
         ++sh.useful;
@@ -527,7 +558,7 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
     if (k < 0) {
       // Moving up, the stretch may start higher where blank rows would come
       // up onto rows that are to be blank: those then need no erasing.
-      while (sh.first > 0 && want_blank[sh.first - 1] && blank(shown_[sh.first - 1 - k])) --sh.first;
+      while (sh.first > 0 && want_blank[sh.first - 1] && shown_blank[sh.first - 1 - k]) --sh.first;
     }
     if (sh.useful > best.useful) best = sh;
   }

@@ -91,6 +91,7 @@ class Painter {
   };
 
   static bool blank(const Row& r);
+  static uint64_t row_key(const Row& r);
   std::string lines(const std::string& n_lines, const std::string& one, int n) const;
   Shift find_shift(const Rows& want, int view, int skip) const;
   void shift(const Shift& sh, std::string& o);
@@ -117,10 +118,7 @@ class Painter {
   std::string param(const std::string& cap, int a, int b) const;
   const std::string& glyph(uint8_t b) const { return glyphs_[b]; }
   // A cell's byte as the picture keeps it: one byte for each distinct look.
-  uint8_t shown_as(uint8_t b) const {
-    if (b == 0) return ' ';
-    return utf8_ || (b >= 0x20 && b < 0x7F) ? b : '?';
-  }
+  uint8_t shown_as(uint8_t b) const { return shown_as_[b]; }
 
   // Parametrised strings worked out already: a table for each capability
   // with one parameter, one for each row's cursor addressing. Each made when
@@ -149,6 +147,7 @@ class Painter {
   mutable unsigned rep_next_ = 0;
   std::array<std::string, 256> glyphs_;
   std::array<uint8_t, 256> glyph_len_{};
+  std::array<uint8_t, 256> shown_as_{};
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
