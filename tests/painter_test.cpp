@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "test_support.h"
 
 namespace korvalen::testing {
 namespace {
@@ -40,6 +41,9 @@ TerminalCaps xterm_like() {
   c.il1 = "\x1b[L";
   c.dl = "\x1b[%p1%dM";
   c.dl1 = "\x1b[M";
+  c.ich = "\x1b[%p1%d@";
+  c.dch = "\x1b[%p1%dP";
+  c.dch1 = "\x1b[P";
   c.smcup = "\x1b[?1049h";
   c.rmcup = "\x1b[?1049l";
   c.smkx = "\x1b[?1h\x1b=";
@@ -52,6 +56,7 @@ TerminalCaps xterm_like() {
 
 TerminalCaps linux_like() {
   TerminalCaps c = xterm_like();
+  c.ich1 = "\x1b[@";
   c.rep.clear();
   c.smcup.clear();
   c.rmcup.clear();
@@ -204,6 +209,20 @@ class Emulator {
         }
         col_ = 0;
         break;
+      case 'P': {  // characters deleted, blanks come in at the right
+        std::u32string& r = cells_[row_];
+        const int n = std::min(arg(0, 1), cols_ - col_);
+        r.erase(static_cast<size_t>(col_), static_cast<size_t>(n));
+        r.append(static_cast<size_t>(n), U' ');
+        break;
+      }
+      case '@': {  // blanks inserted, cells pushed off the right are lost
+        std::u32string& r = cells_[row_];
+        const int n = std::min(arg(0, 1), cols_ - col_);
+        r.insert(static_cast<size_t>(col_), static_cast<size_t>(n), U' ');
+        r.resize(static_cast<size_t>(cols_));
+        break;
+      }
       case 'm':
         break;
       default:
@@ -276,7 +295,7 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
       for (int step = 0; step < 400; ++step) {
         const int n = 1 + pick(4);
         for (int k = 0; k < n; ++k) {
-          switch (pick(7)) {
+          switch (pick(8)) {
             case 0:
             case 1: {
               std::string t(1 + pick(40), ' ');
@@ -306,6 +325,18 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
               break;
             case 6:
               break;
+            case 7: {  // the end of a row slid left or right from a column on
+              const int r = pick(25), at = pick(60), by = pick(2) ? 1 + pick(20) : -1 - pick(20);
+              std::string row(80, ' ');
+              for (int c = 0; c < 80; ++c) row[c] = static_cast<char>(s.ch(r, c) ? s.ch(r, c) : ' ');
+              std::string slid = row.substr(0, at);
+              if (by < 0)
+                slid += row.substr(std::min(80, at - by)) + std::string(80, ' ');
+              else
+                slid += std::string(by, ' ') + row.substr(at);
+              text_at(s, r, 0, slid.substr(0, 80));
+              break;
+            }
           }
         }
         s.set_cursor(pick(4) == 0 ? 24 : pick(25), pick(80));
@@ -348,6 +379,86 @@ TEST(Painter, RowsThatMovedAreMovedNotWrittenAgain) {
     painter.paint(moved, out);
     term.feed(out);
     expect_shows(term, moved, 25, 80, "after the move, by " + std::to_string(by));
+  }
+}
+
+TEST(Painter, TextSlidAlongARowIsSlidNotWrittenAgain) {
+  // The end of a row moved left (characters deleted) or right (blanks
+  // inserted) from a column on, with the start of the row changed too.
+  struct Case {
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"F1=help  F7=back to the first question  Esc=quit", "F1=help  Esc=quit"},
+      {"F1=help  Esc=quit the program now", "F1=help  F7=back to the first question  Esc=quit the program now"},
+      {"1 -- first abcdefghijklmnopqrstuvwxyz0123456789", "2 -- second abcdefghijklmnopqrstuvwxyz0123456789"},
+      {"xyzzy plugh abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOP", "plugh abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRST"},
+  };
+  for (const Case& c : cases) {
+    for (int cols : {80, 100}) {
+      std::string sent[2];
+      for (bool slides : {true, false}) {
+        TerminalCaps caps = linux_like();
+        if (!slides) caps.dch = caps.dch1 = caps.ich = caps.ich1 = "";
+        Painter painter(caps, true);
+        painter.set_size(25, cols);
+        Emulator term(25, cols);
+        Screen s;
+        text_at(s, 1, 0, c.before);
+        text_at(s, 20, 3, "z");
+        std::string out;
+        painter.paint(s, out);
+        term.feed(out);
+        text_at(s, 1, 0, std::string(80, ' '));
+        text_at(s, 1, 0, c.after);
+        s.set_cursor(5, 5);
+        std::string& o = sent[slides];
+        painter.paint(s, o);
+        term.feed(o);
+        expect_shows(term, s, 25, cols, std::string(c.after) + (slides ? "" : " (no slides)"));
+      }
+      EXPECT_LT(sent[true].size(), sent[false].size()) << c.after << " in " << cols << " columns: " << ::testing::PrintToString(sent[true]) << " " << ::testing::PrintToString(sent[false]);
+    }
+  }
+}
+
+TEST(Painter, EveryScreenChangeOfTheProgramIsExact) {
+  // A run through the screens (help, both input screens and back, each
+  // field, the results and back), painted before every key on each kind of
+  // terminal; sliding text along rows must only ever save bytes.
+  const Kind kinds[] = {{"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()}};
+  for (const Kind& kind : kinds) {
+    for (auto [rows, cols] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{25, 100}}) {
+      size_t total[2] = {0, 0};
+      for (bool slides : {true, false}) {
+        TerminalCaps caps = kind.caps;
+        if (!slides) caps.dch = caps.dch1 = caps.ich = caps.ich1 = "";
+        Painter painter(caps, true);
+        painter.set_size(rows, cols);
+        Emulator term(rows, cols);
+        term.xenl_ = caps.xenl;
+        Session run;
+        int n = 0;
+        auto show = [&] {
+          std::string out;
+          painter.paint(run.con.screen(), out);
+          term.feed(out);
+          total[slides] += out.size();
+          expect_shows(term, run.con.screen(), rows, cols,
+                       std::string(kind.name) + " " + std::to_string(rows) + " rows, before key " + std::to_string(++n),
+                       caps.xenl);
+        };
+        run.con.on_key = [&](uint16_t) { show(); };
+        run.type("xx1").keys({k::F1, k::PgDn, k::Esc}).type("23");
+        for (int i = 0; i < 3; ++i) run.keys({k::F7}).type("3");
+        run.type("1\t40\t2\t5\t1\t4\r4\t10\r2\t45\r").keys({k::F7}).type("\r").keys({k::F7, k::F7, k::Esc});
+        run.go();
+        show();
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      if (!kind.caps.dch.empty()) EXPECT_LT(total[true], total[false]) << kind.name << " " << rows << " rows";
+    }
   }
 }
 

@@ -18,6 +18,8 @@ namespace korvalen {
 namespace {
 
 constexpr uint8_t Blank = ' ';
+// Fewer cells to change than this are written, never slid.
+constexpr int MinSlid = 6;
 const char* const PasteOn = "\x1b[?2004h";
 const char* const PasteOff = "\x1b[?2004l";
 
@@ -58,6 +60,8 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
       append_utf8(g, cp437_glyph(static_cast<uint8_t>(b)));
     else
       g = "?";
+    glyph_len_[b] = static_cast<uint8_t>(g.size());
+    shown_as_[b] = b == 0 ? ' ' : utf8 || (b >= 0x20 && b < 0x7F) ? static_cast<uint8_t>(b) : '?';
   }
   if (caps_.clear.empty()) {
     // Home and erase to the end, or at least home: paint() then writes every
@@ -68,7 +72,7 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
 
 int Painter::memo_slot(const std::string& cap) const {
   const std::string* const one[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud,
-                                    &caps_.cuu, &caps_.ech, &caps_.il,  &caps_.dl};
+                                    &caps_.cuu, &caps_.ech, &caps_.il,  &caps_.dl, &caps_.ich, &caps_.dch};
   static_assert(sizeof one / sizeof one[0] == MemoCaps);
   for (int i = 0; i < MemoCaps; ++i)
     if (one[i] == &cap) return i;
@@ -103,6 +107,21 @@ std::string Painter::param(const std::string& cap, int a, int b) const {
   if (cap.empty()) return {};
   if (&cap == &caps_.cup && a >= 0 && a < Screen::Rows && b >= 0 && b < Screen::Cols)
     return memoised(cup_memo_[a], b, Screen::Cols, cap, a, b, true);
+  if (&cap == &caps_.rep) {
+    // A screen repeats few characters, each a few different times.
+    for (const RepMemo& m : rep_memo_)
+      if (m.ch == a && m.n == b) return std::string(m.text.text, m.text.len);
+    const char* t = tiparm(cap.c_str(), a, b);
+    std::string out = t != nullptr ? std::string(t) : std::string();
+    RepMemo& m = rep_memo_[rep_next_++ % rep_memo_.size()];
+    if (out.size() <= sizeof m.text.text) {
+      m.ch = a;
+      m.n = b;
+      m.text.len = static_cast<uint8_t>(out.size());
+      std::memcpy(m.text.text, out.data(), out.size());
+    }
+    return out;
+  }
   const char* t = tiparm(cap.c_str(), a, b);
   return t != nullptr ? std::string(t) : std::string();
 }
@@ -150,9 +169,14 @@ std::string Painter::horizontal(int from, int to, const Row* now) const {
     std::string out;
     if (a == b) return out;
     if (now != nullptr) {
-      for (int c = a; c < b; ++c) out += glyph((*now)[c]);
-      std::string right = param(caps_.cuf, b - a);
-      if (!right.empty() && right.size() < out.size()) out = right;
+      out = param(caps_.cuf, b - a);
+      // The cells themselves only where they are shorter: counted first.
+      size_t len = 0;
+      for (int c = a; c < b && (out.empty() || len < out.size()); ++c) len += glyph_len_[(*now)[c]];
+      if (out.empty() || len < out.size()) {
+        out.clear();
+        for (int c = a; c < b; ++c) out += glyph((*now)[c]);
+      }
     } else {
       out = param(caps_.cuf, b - a);
     }
@@ -248,13 +272,144 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
   }
 }
 
+bool Painter::worth_sliding(const Row& want, const Row& shown, int f, int l) {
+  // A slide pays only where runs of the text wanted are on the row already,
+  // elsewhere: the four-cell runs that are to change must be found in what
+  // it shows.
+  auto key = [](const Row& r, int c) {
+    return static_cast<unsigned>((r[c] * 31u + r[c + 1]) * 31u + r[c + 2]) * 31u + r[c + 3] & 1023u;
+  };
+  std::array<uint64_t, 16> seen{};
+  for (int c = 0; c + 3 < Screen::Cols; ++c) {
+    const unsigned k = key(shown, c);
+    seen[k >> 6] |= uint64_t{1} << (k & 63);
+  }
+  int found = 0, looked = 0;
+  for (int c = f; c + 3 < Screen::Cols && c <= l; ++c) {
+    if (want[c] == shown[c] || want[c] == Blank) continue;
+    const unsigned k = key(want, c);
+    ++looked;
+    found += seen[k >> 6] >> (k & 63) & 1;
+  }
+  // Most of them, where text moved; a few by chance, where it is new.
+  return found >= 4 && 4 * found >= looked;
+}
+
+Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int l) const {
+  // For every distance, the column to delete or insert at that leaves most
+  // cells as wanted: those in front of it as they are, those behind it moved.
+  const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
+  const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
+  Slide best;
+  if (!can_delete && !can_insert) return best;
+  std::array<int, Screen::Cols + 1> same{};   // same[c]: cells before c as wanted already
+  std::array<int, Screen::Cols + 1> blanks{}; // blanks[c]: cells before c wanted blank
+  for (int c = 0; c < Screen::Cols; ++c) {
+    same[c + 1] = same[c] + (want[c] == shown[c]);
+    blanks[c + 1] = blanks[c] + (want[c] == Blank);
+  }
+  const int base = same[Screen::Cols];
+  // Not worth it unless it saves more cells than the control string costs.
+  int best_score = base + 4;
+  // Cells before f are as wanted: nothing there is slid.
+  for (int d = 1; d < Screen::Cols - base && d <= l - f; ++d) {
+    if (can_delete) {
+      // Deleting d at p: cells p+d.. come to p.., blanks fill the end.
+      int behind = blanks[Screen::Cols] - blanks[Screen::Cols - d];
+      for (int p = Screen::Cols - d - 1; p >= f; --p) {
+        behind += want[p] == shown[p + d];
+        if (same[p] + behind > best_score) {
+          best_score = same[p] + behind;
+          best = Slide{p, -d};
+        }
+      }
+    }
+    if (can_insert) {
+      // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d..
+      int behind = 0;
+      for (int p = Screen::Cols - d - 1; p >= f; --p) {
+        behind += want[p + d] == shown[p];
+        const int score = same[p] + blanks[p + d] - blanks[p] + behind;
+        if (score > best_score) {
+          best_score = score;
+          best = Slide{p, d};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& shown, int f, int l) const {
+  // Each cell wanted is taken from the one `o` columns to its left (blank
+  // past either end); o changes from one run of cells to the next at the
+  // price of a slide. The cheapest runs, by cells left to write, win.
+  std::vector<Slide> out;
+  const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
+  const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
+  if (!can_delete || !can_insert) return out;
+  constexpr int Far = 20;             // the farthest slide looked at
+  const int M = std::min(Far, l - f);
+  const int N = 2 * M + 1;            // offsets -M..M
+  constexpr int Change = 8;       // about a slide's bytes and the motion to it
+  std::array<int, 2 * Far + 1> cost;
+  std::fill(cost.begin(), cost.begin() + N, Change);
+  cost[M] = 0;
+  // from[c][o]: the offset cells before c had, where it changed at c. Cells
+  // before f are as wanted where they are.
+  std::array<std::array<int8_t, 2 * Far + 1>, Screen::Cols> from;
+  for (int c = f; c < Screen::Cols; ++c) {
+    int least = 0;
+    for (int o = 1; o < N; ++o)
+      if (cost[o] < cost[least]) least = o;
+    for (int o = 0; o < N; ++o) {
+      const int src = c - (o - M);
+      const uint8_t there = src >= 0 && src < Screen::Cols ? shown[src] : Blank;
+      if (cost[least] + Change < cost[o]) {
+        cost[o] = cost[least] + Change;
+        from[c][o] = static_cast<int8_t>(least);
+      } else {
+        from[c][o] = static_cast<int8_t>(o);
+      }
+      cost[o] += want[c] != there;
+    }
+  }
+  int o = 0;
+  for (int k = 1; k < N; ++k)
+    if (cost[k] < cost[o]) o = k;
+  for (int c = Screen::Cols - 1; c >= f; --c) {
+    const int before = c == f ? M : from[c][o];
+    if (c == f && o != M) out.push_back(Slide{f, o - M});
+    if (c > f && before != o) {
+      out.push_back(Slide{c, o - before});
+      o = before;
+    }
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::string Painter::slide(const Slide& sl, Row& now) const {
+  // Nothing slides in from beyond the row's end.
+  const int n = std::min(std::abs(sl.by), Screen::Cols - sl.col);
+  // Cells pushed past the 80th column of a wider window would stay there.
+  if (sl.by > 0 && cols_ > Screen::Cols && !std::all_of(now.end() - n, now.end(), [](uint8_t b) { return b == Blank; }))
+    return {};
+  std::string o = sl.by < 0 ? lines(caps_.dch, caps_.dch1, n) : lines(caps_.ich, caps_.ich1, n);
+  if (o.empty()) return o;
+  if (sl.by < 0) {
+    std::copy(now.begin() + sl.col + n, now.end(), now.begin() + sl.col);
+    std::fill(now.end() - n, now.end(), Blank);
+  } else {
+    std::copy_backward(now.begin() + sl.col, now.end() - n, now.end());
+    std::fill(now.begin() + sl.col, now.begin() + sl.col + n, Blank);
+  }
+  return o;
+}
+
 void Painter::paint_row(int t, const Row& want, std::string& out) {
   Row& shown = shown_[t];
-  int f = 0;
-  while (f < Screen::Cols && shown[f] == want[f]) ++f;
-  if (f == Screen::Cols) return;
-  int l = Screen::Cols - 1;
-  while (shown[l] == want[l]) --l;
+  if (shown == want) return;
   int lead = 0;
   while (lead < Screen::Cols && want[lead] == Blank) ++lead;
   int end = Screen::Cols;  // one past the last non-blank cell wanted
@@ -263,51 +418,104 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   // Each way of changing the row is tried on a copy; the shortest is kept.
   std::string best;
   Pen best_pen;
+  Row best_now{};
   bool have = false;
-  for (bool clear_left : {false, true}) {
-    if (clear_left && (caps_.el1.empty() || f >= lead)) continue;
-    for (bool clear_right : {false, true}) {
-      if (clear_right && (caps_.el.empty() || l < end)) continue;
-      Pen p = pen_;
-      Row now = shown;
-      std::string o;
-      int from = f;
-      if (clear_left) {
-        int q = lead - 1;
-        while (now[q] == Blank) --q;
-        o += move(p, t, q, &now);
-        p = Pen{t, q, Col::Known};
-        o += caps_.el1;
-        std::fill(now.begin(), now.begin() + q + 1, Blank);
-        from = lead;
-      }
-      write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
-      if (clear_right) {
-        int k = end;
-        while (k < Screen::Cols && now[k] == Blank) ++k;
-        if (k < Screen::Cols) {
-          o += move(p, t, k, &now);
-          p = Pen{t, k, Col::Known};
-          o += caps_.el;
+  auto attempt = [&](const Pen& start, const Row& start_row, const std::string& start_out) {
+    int f = 0;
+    while (f < Screen::Cols && start_row[f] == want[f]) ++f;
+    int l = Screen::Cols - 1;
+    while (l >= f && start_row[l] == want[l]) --l;
+    for (bool clear_left : {false, true}) {
+      if (clear_left && (caps_.el1.empty() || f >= lead)) continue;
+      for (bool clear_right : {false, true}) {
+        if (clear_right && (caps_.el.empty() || l < end)) continue;
+        Pen p = start;
+        Row now = start_row;
+        std::string o = start_out;
+        int from = f;
+        if (clear_left) {
+          int q = lead - 1;
+          while (now[q] == Blank) --q;
+          o += move(p, t, q, &now);
+          p = Pen{t, q, Col::Known};
+          o += caps_.el1;
+          std::fill(now.begin(), now.begin() + q + 1, Blank);
+          from = lead;
         }
-      }
-      if (!have || o.size() < best.size()) {
-        best = std::move(o);
-        best_pen = p;
-        have = true;
+        if (f < Screen::Cols) write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
+        if (clear_right) {
+          int k = end;
+          while (k < Screen::Cols && now[k] == Blank) ++k;
+          if (k < Screen::Cols) {
+            o += move(p, t, k, &now);
+            p = Pen{t, k, Col::Known};
+            o += caps_.el;
+          }
+        }
+        if (!have || o.size() < best.size()) {
+          best = std::move(o);
+          best_pen = p;
+          best_now = now;
+          have = true;
+        }
+        if (f == Screen::Cols) return;
       }
     }
+  };
+  attempt(pen_, shown, std::string());
+  // Text that only moved along the row may be slid there instead: by one
+  // slide, or, where parts of it moved by different distances, by several.
+  auto try_slides = [&](const std::vector<Slide>& slides) {
+    Pen p = pen_;
+    Row now = shown;
+    std::string o;
+    for (const Slide& sl : slides) {
+      o += move(p, t, sl.col, &now);
+      p = Pen{t, sl.col, Col::Known};
+      const std::string s = slide(sl, now);
+      if (s.empty() || o.size() + s.size() >= best.size()) return;
+      o += s;
+    }
+    attempt(p, now, o);
+  };
+  // Only worth looking for where enough cells change.
+  int f = 0;
+  while (shown[f] == want[f]) ++f;
+  int l = Screen::Cols - 1;
+  while (shown[l] == want[l]) --l;
+  int changed = 0;
+  for (int c = f; c <= l; ++c) changed += shown[c] != want[c];
+  if (changed >= MinSlid && worth_sliding(want, shown, f, l)) {
+    if (const Slide sl = find_slide(want, shown, f, l); sl.by != 0) try_slides({sl});
+    if (std::vector<Slide> slides = find_slides(want, shown, f, l); slides.size() > 1) try_slides(slides);
   }
   out += best;
   pen_ = best_pen;
-  const uint8_t corner = shown[Screen::Cols - 1];
   shown = want;
-  // The corner cell was not written (see write_cells); the picture keeps it.
-  if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
+  // The corner cell was not written (see write_cells); the picture keeps
+  // what is there.
+  if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols)
+    shown[Screen::Cols - 1] = best_now[Screen::Cols - 1];
 }
 
 bool Painter::blank(const Row& r) {
-  return std::all_of(r.begin(), r.end(), [](uint8_t b) { return b == Blank; });
+  static const Row blanks = [] {
+    Row b;
+    b.fill(Blank);
+    return b;
+  }();
+  return std::memcmp(r.data(), blanks.data(), r.size()) == 0;
+}
+
+uint64_t Painter::row_key(const Row& r) {
+  // Rows are compared by this first: a word at a time, not for strength.
+  uint64_t h = 0;
+  for (size_t i = 0; i < r.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, r.data() + i, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15u;
+  }
+  return h;
 }
 
 std::string Painter::lines(const std::string& n_lines, const std::string& one, int n) const {
@@ -321,13 +529,27 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
   // away and that would otherwise be written again; the distance with the
   // most of them wins (skip: the distance tried already).
   Shift best;
-  std::array<bool, Screen::Rows> want_blank{};
-  for (int t = 0; t < view; ++t) want_blank[t] = blank(want[t]);
+  std::array<bool, Screen::Rows> want_blank{}, shown_blank{}, changed{};
+  std::array<uint64_t, Screen::Rows> want_key{}, shown_key{};
+  for (int t = 0; t < Screen::Rows; ++t) {
+    shown_blank[t] = blank(shown_[t]);
+    shown_key[t] = row_key(shown_[t]);
+  }
+  // Only rows to be written that the terminal shows elsewhere can gain.
+  bool any = false;
+  for (int t = 0; t < view; ++t) {
+    want_blank[t] = blank(want[t]);
+    want_key[t] = row_key(want[t]);
+    changed[t] = !want_blank[t] && want[t] != shown_[t];
+    if (!changed[t]) continue;
+    for (int j = 0; j < view && !any; ++j) any = j != t && shown_key[j] == want_key[t] && shown_[j] == want[t];
+  }
+  if (!any) return best;
   for (int k = 1 - view; k < view; ++k) {
     if (k == 0 || k == skip) continue;
     Shift sh{-1, -1, k, 0};
     for (int t = std::max(0, k); t < std::min(view, view + k); ++t) {
-      if (!want_blank[t] && want[t] == shown_[t - k] && want[t] != shown_[t]) {
+      if (changed[t] && want_key[t] == shown_key[t - k] && want[t] == shown_[t - k]) {
         if (sh.first < 0) sh.first = t;
         sh.last = t;
         ++sh.useful;
@@ -337,7 +559,7 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
     if (k < 0) {
       // Moving up, the stretch may start higher where blank rows would come
       // up onto rows that are to be blank: those then need no erasing.
-      while (sh.first > 0 && want_blank[sh.first - 1] && blank(shown_[sh.first - 1 - k])) --sh.first;
+      while (sh.first > 0 && want_blank[sh.first - 1] && shown_blank[sh.first - 1 - k]) --sh.first;
     }
     if (sh.useful > best.useful) best = sh;
   }

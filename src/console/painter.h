@@ -24,6 +24,7 @@ struct TerminalCaps {
   std::string cuf, cub, cud, cuu;   // cursor n right, left, down, up
   std::string cuf1, cub1, cud1, cuu1;
   std::string il, il1, dl, dl1;     // insert, delete lines
+  std::string ich, ich1, dch, dch1; // insert blank characters, delete characters
   std::string smcup, rmcup;         // alternate screen on, off
   std::string smkx, rmkx;           // keypad transmit mode on, off
   std::string sgr0;                 // plain characters
@@ -90,11 +91,23 @@ class Painter {
   };
 
   static bool blank(const Row& r);
+  static uint64_t row_key(const Row& r);
   std::string lines(const std::string& n_lines, const std::string& one, int n) const;
   Shift find_shift(const Rows& want, int view, int skip) const;
   void shift(const Shift& sh, std::string& o);
   void paint_view(const Rows& want, int view, int row, int col, std::string& out);
 
+  // Cells of a row slid left (by < 0: characters deleted at col) or right
+  // (blanks inserted at col) so that more of them are where they are wanted.
+  struct Slide {
+    int col = 0;
+    int by = 0;
+  };
+  // All look at cells f..l only, the first and the last that differ.
+  static bool worth_sliding(const Row& want, const Row& shown, int f, int l);
+  Slide find_slide(const Row& want, const Row& shown, int f, int l) const;
+  std::vector<Slide> find_slides(const Row& want, const Row& shown, int f, int l) const;
+  std::string slide(const Slide& sl, Row& now) const;
   void paint_row(int t, const Row& want, std::string& out);
   void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
   void put(Pen& p, std::string& o, uint8_t b, int count = 1) const;
@@ -105,10 +118,7 @@ class Painter {
   std::string param(const std::string& cap, int a, int b) const;
   const std::string& glyph(uint8_t b) const { return glyphs_[b]; }
   // A cell's byte as the picture keeps it: one byte for each distinct look.
-  uint8_t shown_as(uint8_t b) const {
-    if (b == 0) return ' ';
-    return utf8_ || (b >= 0x20 && b < 0x7F) ? b : '?';
-  }
+  uint8_t shown_as(uint8_t b) const { return shown_as_[b]; }
 
   // Parametrised strings worked out already: a table for each capability
   // with one parameter, one for each row's cursor addressing. Each made when
@@ -119,7 +129,7 @@ class Painter {
     char text[15];
   };
   using Memo = std::vector<Short>;
-  static constexpr int MemoCaps = 9;
+  static constexpr int MemoCaps = 11;
   static constexpr int MemoArgs = 128;
   std::string memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
   int memo_slot(const std::string& cap) const;
@@ -128,7 +138,16 @@ class Painter {
   bool utf8_;
   mutable std::array<Memo, MemoCaps> memo1_;
   mutable std::array<Memo, Screen::Rows> cup_memo_;
+  struct RepMemo {
+    int ch = -1;
+    int n = -1;
+    Short text;
+  };
+  mutable std::array<RepMemo, 8> rep_memo_;
+  mutable unsigned rep_next_ = 0;
   std::array<std::string, 256> glyphs_;
+  std::array<uint8_t, 256> glyph_len_{};
+  std::array<uint8_t, 256> shown_as_{};
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;

@@ -123,6 +123,10 @@ TerminalCaps caps_of_terminal() {
   c.il1 = cap("il1");
   c.dl = cap("dl");
   c.dl1 = cap("dl1");
+  c.ich = cap("ich");
+  c.ich1 = cap("ich1");
+  c.dch = cap("dch");
+  c.dch1 = cap("dch1");
   c.smcup = cap("smcup");
   c.rmcup = cap("rmcup");
   c.smkx = cap("smkx");
