@@ -457,7 +457,9 @@ TEST(Painter, EveryScreenChangeOfTheProgramIsExact) {
         show();
         if (::testing::Test::HasFatalFailure()) return;
       }
-      if (!kind.caps.dch.empty()) EXPECT_LT(total[true], total[false]) << kind.name << " " << rows << " rows";
+      if (!kind.caps.dch.empty()) {
+        EXPECT_LT(total[true], total[false]) << kind.name << " " << rows << " rows";
+      }
     }
   }
 }

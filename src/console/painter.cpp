@@ -277,7 +277,7 @@ bool Painter::worth_sliding(const Row& want, const Row& shown, int f, int l) {
   // elsewhere: the four-cell runs that are to change must be found in what
   // it shows.
   auto key = [](const Row& r, int c) {
-    return static_cast<unsigned>((r[c] * 31u + r[c + 1]) * 31u + r[c + 2]) * 31u + r[c + 3] & 1023u;
+    return (static_cast<unsigned>((r[c] * 31u + r[c + 1]) * 31u + r[c + 2]) * 31u + r[c + 3]) & 1023u;
   };
   std::array<uint64_t, 16> seen{};
   for (int c = 0; c + 3 < Screen::Cols; ++c) {
