@@ -32,7 +32,9 @@ struct screen {
 };
 
 static const struct screen screen_j = {
-    -1, 10, 64,
+    -1,
+    10,
+    64,
     {[0] = "kor@korvalen.test                  korvalen 16                  free to copy/use",
      [1] = "esc-exit",
      [7] = "               i will record on a ...",

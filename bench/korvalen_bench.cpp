@@ -43,7 +43,9 @@ struct Session {
     }
   }
   std::string row(int r) const { return con.screen().row_text(r - 1); }
-  bool shows(const std::string& text) const { return con.screen().to_string().find(text) != std::string::npos; }
+  bool shows(const std::string& text) const {
+    return con.screen().to_string().find(text) != std::string::npos;
+  }
 };
 
 // Keys as the in-memory console takes them: characters as typed, '\t' Tab,
@@ -117,8 +119,9 @@ BENCHMARK(BM_KeystrokeOnScreenD);
 
 // A builder run again on the program the flow left on that screen must draw
 // exactly what the flow drew.
-void BM_Draw(benchmark::State& state, const std::string& keys, Routine builder, char letter,
-             const std::string& marker) {
+void BM_Draw(
+    benchmark::State& state, const std::string& keys, Routine builder, char letter,
+    const std::string& marker) {
   Session s;
   script(s.con, keys);
   s.go();
@@ -197,7 +200,8 @@ void BM_SplitOverRange(benchmark::State& state) {
   bool ok = true;
   each([&] {
     ++cases;
-    ok = ok && split_fills_the_cassette(p.SHORTER, p.PROGRAM, p.LONGER, p.SHORTER_MINS_REC, p.LONGER_MINS_REC);
+    ok =
+        ok && split_fills_the_cassette(p.SHORTER, p.PROGRAM, p.LONGER, p.SHORTER_MINS_REC, p.LONGER_MINS_REC);
   });
   if (!ok) {
     state.SkipWithError("a split does not fill the cassette");
@@ -222,8 +226,8 @@ void put_time(uint8_t* hours, uint8_t* minutes, uint16_t m) {
   minutes[1] = static_cast<uint8_t>('0' + m % 10);
 }
 uint16_t read_time(const uint8_t* hours, const uint8_t* minutes) {
-  return static_cast<uint16_t>(((hours[0] - '0') * 10 + hours[1] - '0') * 60 + (minutes[0] - '0') * 10 +
-                               minutes[1] - '0');
+  return static_cast<uint16_t>(
+      ((hours[0] - '0') * 10 + hours[1] - '0') * 60 + (minutes[0] - '0') * 10 + minutes[1] - '0');
 }
 
 void BM_CalculationChainOverRange(benchmark::State& state) {

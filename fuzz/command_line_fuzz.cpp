@@ -68,12 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const korvalen::Reply& r = *reply;
   switch (r.status) {
     case korvalen::ExitUsage:
-      if (!r.out.empty() || count_lines(r.err) != 1 || r.err.back() != '\n' || r.err.rfind("korvalen: ", 0) != 0 ||
-          r.err.find("korvalen --help") == std::string::npos)
+      if (!r.out.empty() || count_lines(r.err) != 1 || r.err.back() != '\n' ||
+          r.err.rfind("korvalen: ", 0) != 0 || r.err.find("korvalen --help") == std::string::npos)
         fault("a usage error not one line naming the help", args, r);
       break;
     case korvalen::ExitRefused:
-      if (!r.out.empty() || r.err.rfind("tape:  ", 0) != 0 || count_lines(r.err) < 1 || count_lines(r.err) > 2)
+      if (!r.out.empty() || r.err.rfind("tape:  ", 0) != 0 || count_lines(r.err) < 1 ||
+          count_lines(r.err) > 2)
         fault("a refusal without the screen's message", args, r);
       break;
     case 0: {

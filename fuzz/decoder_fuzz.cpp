@@ -60,7 +60,8 @@ struct Known {
   std::string_view bytes;
   uint16_t key;
 };
-#define K(s, key) {std::string_view(s, sizeof(s) - 1), key}
+#define K(s, key) \
+  { std::string_view(s, sizeof(s) - 1), key }
 // clang-format off
 const Known kKnown[] = {
     // Function keys: xterm and the multiplexers, rxvt, the Linux console.
@@ -157,7 +158,8 @@ struct Run {
   size_t input_size;
 
   [[noreturn]] void fail(const char* what, const std::string& detail = {}) {
-    std::fprintf(stderr, "\n*** korvalen_decoder_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+    std::fprintf(
+        stderr, "\n*** korvalen_decoder_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
     std::fprintf(stderr, "input: %s\n", shown(input, input_size).c_str());
     std::abort();
   }

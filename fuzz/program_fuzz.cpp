@@ -153,11 +153,13 @@ void check_state(const Program& p, const VirtualConsole& con) {
   const FieldDescriptor* fd = nullptr;
   if (p.GENE_EX_ADRTBL != nullptr) {
     if (p.TAPE_FLD >= p.GENE_EX_NBRFLDS)
-      fail(con, "TAPE_FLD out of the field table",
-           std::to_string(p.TAPE_FLD) + " >= " + std::to_string(p.GENE_EX_NBRFLDS));
+      fail(
+          con, "TAPE_FLD out of the field table",
+          std::to_string(p.TAPE_FLD) + " >= " + std::to_string(p.GENE_EX_NBRFLDS));
     fd = &p.GENE_EX_ADRTBL[p.TAPE_FLD];
     if (p.TAPE_CHAR >= fd->FDLN)
-      fail(con, "TAPE_CHAR out of the field", std::to_string(p.TAPE_CHAR) + " >= " + std::to_string(fd->FDLN));
+      fail(
+          con, "TAPE_CHAR out of the field", std::to_string(p.TAPE_CHAR) + " >= " + std::to_string(fd->FDLN));
   }
 
   const uint8_t which = p.TAPE_WHICH_SCRN;
@@ -167,9 +169,10 @@ void check_state(const Program& p, const VirtualConsole& con) {
   }
   auto cursor_at = [&](int r, int c, const char* where) {  // from 1
     if (row != r - 1 || col != c - 1)
-      fail(con, where,
-           "cursor at " + std::to_string(row + 1) + "," + std::to_string(col + 1) + ", expected " +
-               std::to_string(r) + "," + std::to_string(c));
+      fail(
+          con, where,
+          "cursor at " + std::to_string(row + 1) + "," + std::to_string(col + 1) + ", expected " +
+              std::to_string(r) + "," + std::to_string(c));
   };
   switch (which) {
     case 'j':
@@ -254,8 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (status != 0 || !con.ended() || con.ended()->status != 0) {
     const std::string msg = con.ended() ? con.ended()->message : std::string("(run returned without ending)");
-    fail(con, "the program did not end with the normal exit",
-         "status " + std::to_string(status) + ", message \"" + msg + "\"");
+    fail(
+        con, "the program did not end with the normal exit",
+        "status " + std::to_string(status) + ", message \"" + msg + "\"");
   }
   // The normal exit leaves a blank screen with the cursor in the top-left corner.
   const Screen& s = con.screen();

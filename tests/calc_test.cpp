@@ -25,7 +25,9 @@ void compute(Program& p, int sm, int lm, int pt) {
   TAPE_HHMM(p);
 }
 
-std::string slot(Program& p, Span s) { return std::string(reinterpret_cast<char*>(p.texts.results.at(s)), s.len); }
+std::string slot(Program& p, Span s) {
+  return std::string(reinterpret_cast<char*>(p.texts.results.at(s)), s.len);
+}
 
 struct SplitCase {
   const char* sm;
@@ -35,7 +37,9 @@ struct SplitCase {
   const char* lr;
 };
 
-int minutes(const char* hhmm) { return ((hhmm[0] - '0') * 10 + hhmm[1] - '0') * 60 + (hhmm[3] - '0') * 10 + hhmm[4] - '0'; }
+int minutes(const char* hhmm) {
+  return ((hhmm[0] - '0') * 10 + hhmm[1] - '0') * 60 + (hhmm[3] - '0') * 10 + hhmm[4] - '0';
+}
 
 TEST(Split, KnownPlans) {
   // clang-format off

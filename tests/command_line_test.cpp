@@ -25,11 +25,11 @@ TEST(CommandLine, TimeForms) {
     const char* minutes;
   };
   const Case cases[] = {
-      {"2:45", "2", "45"},   {"02:45", "02", "45"}, {"0:00", "0", "00"}, {"99:59", "99", "59"},
+      {"2:45", "2", "45"},   {"02:45", "02", "45"}, {"0:00", "0", "00"},      {"99:59", "99", "59"},
       {"2:60", "2", "60"},   {"2:99", "2", "99"},  // the screen's own check refuses these
-      {"245", nullptr, ""},  {"2:5", nullptr, ""}, {"100:00", nullptr, ""}, {":45", nullptr, ""},
-      {"2:", nullptr, ""},   {"", nullptr, ""},    {"2:45:00", nullptr, ""}, {" 2:45", nullptr, ""},
-      {"2:4 ", nullptr, ""}, {"a:45", nullptr, ""}, {"2;45", nullptr, ""},   {"-2:45", nullptr, ""},
+      {"245", nullptr, ""},  {"2:5", nullptr, ""},  {"100:00", nullptr, ""},  {":45", nullptr, ""},
+      {"2:", nullptr, ""},   {"", nullptr, ""},     {"2:45:00", nullptr, ""}, {" 2:45", nullptr, ""},
+      {"2:4 ", nullptr, ""}, {"a:45", nullptr, ""}, {"2;45", nullptr, ""},    {"-2:45", nullptr, ""},
   };
   for (const auto& c : cases) {
     const auto t = parse_time(c.text);
@@ -131,7 +131,7 @@ TEST(CommandLine, SplitAgreesWithTheScreensOnAGridOfPlans) {
   // pair's labels, so whole lines compare.
   const char* shorter[] = {"0:00", "0:59", "1:00", "2:03", "4:06", "9:59", "99:58", "1:60"};
   const char* longer[] = {"0:00", "1:00", "2:04", "6:09", "10:00", "99:59", "6:60"};
-  const char* run_time[] = {"0:00", "0:01", "0:59", "1:00", "2:03", "2:04", "2:45", "4:06",
+  const char* run_time[] = {"0:00", "0:01", "0:59", "1:00",  "2:03",  "2:04",  "2:45", "4:06",
                             "6:09", "6:10", "9:59", "10:00", "10:01", "99:59", "2:60"};
   int results = 0, refusals = 0;
   for (const char* sm : shorter)
@@ -139,10 +139,11 @@ TEST(CommandLine, SplitAgreesWithTheScreensOnAGridOfPlans) {
       for (const char* pt : run_time) {
         const std::string what = std::string(sm) + " " + lm + " " + pt;
         const Reply reply = split_through_screens(typed(sm), typed(lm), typed(pt));
-        const Walk w = walk({{"123", 'b'},
-                             {keys_for(typed(sm)), 'c'},
-                             {keys_for(typed(lm)), 'd'},
-                             {keys_for(typed(pt)), 'e'}});
+        const Walk w = walk(
+            {{"123", 'b'},
+             {keys_for(typed(sm)), 'c'},
+             {keys_for(typed(lm)), 'd'},
+             {keys_for(typed(pt)), 'e'}});
         expect_agree(reply, w, what);
         if (reply.status == 0) {
           expect_sound_split(lines_of(reply.out), what);
@@ -170,8 +171,9 @@ TEST(CommandLine, EveryFixedCombinationAgreesWithItsScreen) {
     for (const char* pt : {"1:00", "3:00", "4:03", "6:06", "6:10"}) {
       const std::string what = std::string(1, static_cast<char>(c.CHAR)) + " " + pt;
       const Reply reply = combination_through_screens(static_cast<char>(c.CHAR), typed(pt));
-      expect_agree(reply, walk({{std::string("12") + static_cast<char>(c.CHAR), 'd'}, {keys_for(typed(pt)), 'e'}}),
-                   what);
+      expect_agree(
+          reply, walk({{std::string("12") + static_cast<char>(c.CHAR), 'd'}, {keys_for(typed(pt)), 'e'}}),
+          what);
       if (reply.status == 0) expect_sound_split(lines_of(reply.out), what);
     }
   }

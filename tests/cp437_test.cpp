@@ -11,7 +11,7 @@ TEST(Cp437, KnownGlyphs) {
   const struct {
     uint8_t byte;
     char32_t glyph;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {0x00, U' '},      {0x01, U'☺'}, {0x07, U'•'}, {0x0A, U'◙'}, {0x13, U'‼'}, {0x1B, U'←'},
       {0x1F, U'▼'},      {0x20, U' '}, {0x41, U'A'}, {0x5C, U'\\'}, {0x7E, U'~'}, {0x7F, U'⌂'},
@@ -48,7 +48,7 @@ TEST(Cp437, InverseOfOtherCodePoints) {
   const struct {
     char32_t cp;
     int byte;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {U'\0', -1},       {U'\n', -1},      {U'\x1b', -1},     {U'\x7f', -1},   {U'\u0080', -1},
       {U'€', -1},        {U'ı', -1},       {U'\uFFFD', -1},   {U'😀', -1},     {0x110000, -1},

@@ -176,7 +176,8 @@ TEST(Validation, FaultyEditWordsAreFatal) {
 TEST(Validation, ZeroLengthFieldIsFatal) {
   VirtualConsole con;
   Program p(con);
-  static const FieldDescriptor fd[1] = {{0, KORVALEN_FDOFF(TAPESZDA_OTOT_D), 11, 53, ' ', {0x1000, 0, 0, 0, 0}}};
+  static const FieldDescriptor fd[1] = {
+      {0, KORVALEN_FDOFF(TAPESZDA_OTOT_D), 11, 53, ' ', {0x1000, 0, 0, 0, 0}}};
   install_fields(p, fd, 1);
   EXPECT_THROW(MOVTDATA(p), Terminated);
   EXPECT_EQ(con.ended()->message, "tape:  scrn fd tbl has 0 lnth for fld");
@@ -206,8 +207,8 @@ TEST(PreviousScreen, TableFaultsAreFatal) {
   p.PREV_TBL = TAPE_SCRNZ;
   p.PREV_TBL_EN = 0;
   EXPECT_THROW(TAPE_PREVSCRN(p), Terminated);
-  EXPECT_EQ(con.ended()->message,
-            "tape:  table tape_scrn or table tape_scrn123has no entries (tape_prevscrn)");
+  EXPECT_EQ(
+      con.ended()->message, "tape:  table tape_scrn or table tape_scrn123has no entries (tape_prevscrn)");
   VirtualConsole con2;
   Program p2(con2);
   p2.PREV_TBL = TAPE_SCRNZ;

@@ -115,8 +115,7 @@ TEST_P(HelpPageTest, LinesEndInCrLfAndTheTextOnAVisibleCharacter) {
     }
   }
   const char last = text[text.size() - 2];
-  EXPECT_EQ(std::string_view(" \t\r\n").find(last), std::string_view::npos)
-      << "code " << int(last);
+  EXPECT_EQ(std::string_view(" \t\r\n").find(last), std::string_view::npos) << "code " << int(last);
 }
 
 TEST_P(HelpPageTest, LeavesRow25AndColumns79And80Free) {
@@ -144,8 +143,9 @@ TEST_P(HelpPageTest, OpensWithHeadingKeyLineAndTitle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPages, HelpPageTest, testing::ValuesIn(kPages),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllPages, HelpPageTest, testing::ValuesIn(kPages), [](const auto& info) {
+  return std::string(info.param.name);
+});
 
 TEST(HelpPagesShared, CombinationHelpEndsOnTheStoredTextOfPage7) {
   EXPECT_EQ(SOFF_PAGES[1].data(), SOZZ_PAGES[7].data());
@@ -182,8 +182,7 @@ const FractionCase kFractions[] = {
     {"Equation2", 11, "sr     lr", "equation 2: ---- + ---- = 1", "sm     lm"},
     {"Equation4", 13, "sr     (pt-sr)", "equation 4:  ---- + --------- = 1", "sm        lm"},
     {"Equation5", 13, "(lm-pt)", "equation 5:  sr = ------- * sm", "(lm-sm)"},
-    {"OneHourOfTwo", 12, "1 hour      1", "-------  =  ---  of the tape's recording time,",
-     "2 hours      2"},
+    {"OneHourOfTwo", 12, "1 hour      1", "-------  =  ---  of the tape's recording time,", "2 hours      2"},
     {"TwoHoursOfFour", 12, "2 hours      2", "-------  =  ---  of the tape's recording time.",
      "4 hours      4"},
     {"Sum", 12, "1     2", "--- + --- = 1", "2     4"},
@@ -202,13 +201,12 @@ void expectCentred(const std::string& row, std::size_t from, std::size_t to) {
     if (first == std::string::npos) first = c;
     last = c;
   }
-  ASSERT_NE(first, std::string::npos) << "nothing at the bar in columns " << from + 1
-                                      << " to " << to + 1 << ": " << row;
+  ASSERT_NE(first, std::string::npos)
+      << "nothing at the bar in columns " << from + 1 << " to " << to + 1 << ": " << row;
   EXPECT_GE(first, from) << row;
   EXPECT_LE(last, to) << row;
   EXPECT_LE(std::abs(static_cast<long>(first + last) - static_cast<long>(from + to)), 1)
-      << "name in columns " << first + 1 << " to " << last + 1 << ", bar in " << from + 1
-      << " to " << to + 1;
+      << "name in columns " << first + 1 << " to " << last + 1 << ", bar in " << from + 1 << " to " << to + 1;
 }
 
 TEST_P(HelpFractionTest, NamesStandCentredOnTheirBars) {
@@ -238,8 +236,9 @@ TEST_P(HelpFractionTest, NamesStandCentredOnTheirBars) {
   EXPECT_GT(found, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(DrawnFractions, HelpFractionTest, testing::ValuesIn(kFractions),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    DrawnFractions, HelpFractionTest, testing::ValuesIn(kFractions),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvalen::help

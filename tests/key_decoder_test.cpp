@@ -315,8 +315,9 @@ TEST(KeyDecoder, PartialSequences) { expect_cases(partial_cases()); }
 TEST(KeyDecoder, CasesBackToBackOnOneDecoder) {
   KeyDecoder d;
   Keys got, want;
-  for (const auto* table : {&plain_cases(), &esc_cases(), &named_key_cases(), &unknown_sequence_cases(),
-                            &mouse_and_paste_cases(), &utf8_cases(), &partial_cases()}) {
+  for (const auto* table :
+       {&plain_cases(), &esc_cases(), &named_key_cases(), &unknown_sequence_cases(), &mouse_and_paste_cases(),
+        &utf8_cases(), &partial_cases()}) {
     for (const Case& c : *table) {
       feed(d, c, got);
       want.insert(want.end(), c.keys.begin(), c.keys.end());
@@ -726,7 +727,8 @@ TEST(KeyDecoder, RandomStreams) {
     };
     const int n = static_cast<int>(rng() % 16);
     for (int t = 0; t < n; ++t) {
-      std::string frag = rng() % 3 ? fragments[rng() % fragments.size()] : std::string(1, static_cast<char>(rng()));
+      std::string frag =
+          rng() % 3 ? fragments[rng() % fragments.size()] : std::string(1, static_cast<char>(rng()));
       for (char b : frag) {
         d.add(static_cast<uint8_t>(b));
         ++bytes;
@@ -760,7 +762,7 @@ TEST(KeyForChar, PrintableCharactersByKeyboardRow) {
   const struct {
     std::string keys;
     uint8_t first_scan;
-  // clang-format off
+    // clang-format off
   } rows[] = {
       {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10}, {"QWERTYUIOP{}", 0x10},
       {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E}, {"\\zxcvbnm,./", 0x2B},  {"|ZXCVBNM<>?", 0x2B},
@@ -783,7 +785,7 @@ TEST(KeyForChar, ControlAndHighBytes) {
   const struct {
     uint8_t c;
     uint16_t key;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {0x00, 0x0300}, {0x01, 0x1E01}, {0x03, 0x2E03}, {0x08, 0x0E08}, {0x09, 0x0F09}, {0x0A, 0x240A},
       {0x0D, 0x1C0D}, {0x11, 0x1011}, {0x1A, 0x2C1A}, {0x1B, 0x011B}, {0x1C, 0x2B1C}, {0x1D, 0x1B1D},

@@ -170,16 +170,32 @@ class Emulator {
       return i + 1;
     }
     switch (f) {
-      case 'H': row_ = arg(0, 1) - 1, col_ = arg(1, 1) - 1; break;
-      case 'G': col_ = arg(0, 1) - 1; break;
-      case 'd': row_ = arg(0, 1) - 1; break;
-      case 'A': row_ = std::max(0, row_ - arg(0, 1)); break;
-      case 'B': row_ = std::min(rows_ - 1, row_ + arg(0, 1)); break;
-      case 'C': col_ = std::min(cols_ - 1, col_ + arg(0, 1)); break;
-      case 'D': col_ = std::max(0, col_ - arg(0, 1)); break;
+      case 'H':
+        row_ = arg(0, 1) - 1, col_ = arg(1, 1) - 1;
+        break;
+      case 'G':
+        col_ = arg(0, 1) - 1;
+        break;
+      case 'd':
+        row_ = arg(0, 1) - 1;
+        break;
+      case 'A':
+        row_ = std::max(0, row_ - arg(0, 1));
+        break;
+      case 'B':
+        row_ = std::min(rows_ - 1, row_ + arg(0, 1));
+        break;
+      case 'C':
+        col_ = std::min(cols_ - 1, col_ + arg(0, 1));
+        break;
+      case 'D':
+        col_ = std::max(0, col_ - arg(0, 1));
+        break;
       case 'K':
-        if (p[0] == 0) std::fill(cells_[row_].begin() + col_, cells_[row_].end(), U' ');
-        else std::fill(cells_[row_].begin(), cells_[row_].begin() + col_ + 1, U' ');
+        if (p[0] == 0)
+          std::fill(cells_[row_].begin() + col_, cells_[row_].end(), U' ');
+        else
+          std::fill(cells_[row_].begin(), cells_[row_].begin() + col_ + 1, U' ');
         break;
       case 'J':
         if (p[0] == 2) {
@@ -246,8 +262,8 @@ class Emulator {
 // cursor in place.
 // corner: the window's bottom-right cell, which a terminal that wraps at once
 // cannot be written without scrolling, is not held.
-void expect_shows(const Emulator& e, const Screen& s, int rows, int cols, const std::string& what,
-                  bool corner = true) {
+void expect_shows(
+    const Emulator& e, const Screen& s, int rows, int cols, const std::string& what, bool corner = true) {
   const int view = std::min(rows, 25);
   const int top = view < 25 && s.row() == 24 ? 1 : 0;
   for (int r = 0; r < rows; ++r)
@@ -343,10 +359,11 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
         std::string out;
         painter.paint(s, out);
         term.feed(out);
-        expect_shows(term, s, rows, cols,
-                     std::string(kind.name) + " " + std::to_string(cols) + "x" + std::to_string(rows) +
-                         " step " + std::to_string(step),
-                     kind.caps.xenl);
+        expect_shows(
+            term, s, rows, cols,
+            std::string(kind.name) + " " + std::to_string(cols) + "x" + std::to_string(rows) + " step " +
+                std::to_string(step),
+            kind.caps.xenl);
         if (::testing::Test::HasFatalFailure()) return;
       }
     }
@@ -365,7 +382,8 @@ TEST(Painter, RowsThatMovedAreMovedNotWrittenAgain) {
     painter.paint(s, out);
     term.feed(out);
     Screen moved;
-    for (int r = 8; r < 16; ++r) text_at(moved, r + by, 2, std::string(60, static_cast<char>('a' + r)) + "xyz");
+    for (int r = 8; r < 16; ++r)
+      text_at(moved, r + by, 2, std::string(60, static_cast<char>('a' + r)) + "xyz");
     moved.set_cursor(0, 0);
     out.clear();
     painter.paint(moved, out);
@@ -391,9 +409,11 @@ TEST(Painter, TextSlidAlongARowIsSlidNotWrittenAgain) {
   };
   const Case cases[] = {
       {"F1=help  F7=back to the first question  Esc=quit", "F1=help  Esc=quit"},
-      {"F1=help  Esc=quit the program now", "F1=help  F7=back to the first question  Esc=quit the program now"},
+      {"F1=help  Esc=quit the program now",
+       "F1=help  F7=back to the first question  Esc=quit the program now"},
       {"1 -- first abcdefghijklmnopqrstuvwxyz0123456789", "2 -- second abcdefghijklmnopqrstuvwxyz0123456789"},
-      {"xyzzy plugh abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOP", "plugh abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRST"},
+      {"xyzzy plugh abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOP",
+       "plugh abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRST"},
   };
   for (const Case& c : cases) {
     for (int cols : {80, 100}) {
@@ -418,7 +438,9 @@ TEST(Painter, TextSlidAlongARowIsSlidNotWrittenAgain) {
         term.feed(o);
         expect_shows(term, s, 25, cols, std::string(c.after) + (slides ? "" : " (no slides)"));
       }
-      EXPECT_LT(sent[true].size(), sent[false].size()) << c.after << " in " << cols << " columns: " << ::testing::PrintToString(sent[true]) << " " << ::testing::PrintToString(sent[false]);
+      EXPECT_LT(sent[true].size(), sent[false].size())
+          << c.after << " in " << cols << " columns: " << ::testing::PrintToString(sent[true]) << " "
+          << ::testing::PrintToString(sent[false]);
     }
   }
 }
@@ -445,9 +467,11 @@ TEST(Painter, EveryScreenChangeOfTheProgramIsExact) {
           painter.paint(run.con.screen(), out);
           term.feed(out);
           total[slides] += out.size();
-          expect_shows(term, run.con.screen(), rows, cols,
-                       std::string(kind.name) + " " + std::to_string(rows) + " rows, before key " + std::to_string(++n),
-                       caps.xenl);
+          expect_shows(
+              term, run.con.screen(), rows, cols,
+              std::string(kind.name) + " " + std::to_string(rows) + " rows, before key " +
+                  std::to_string(++n),
+              caps.xenl);
         };
         run.con.on_key = [&](uint16_t) { show(); };
         run.type("xx1").keys({k::F1, k::PgDn, k::Esc}).type("23");
@@ -515,8 +539,9 @@ TEST(Painter, AnyWindowSizeTheKernelReports) {
     painter.paint(s, *out);
   }
   EXPECT_EQ(huge, small_window);
-  for (auto [rows, cols, fits] : {std::tuple{24, 80, true}, std::tuple{23, 80, false}, std::tuple{24, 79, false},
-                                  std::tuple{65535, 79, false}, std::tuple{0, 0, false}}) {
+  for (auto [rows, cols, fits] :
+       {std::tuple{24, 80, true}, std::tuple{23, 80, false}, std::tuple{24, 79, false},
+        std::tuple{65535, 79, false}, std::tuple{0, 0, false}}) {
     Painter painter(xterm_like(), true);
     painter.set_size(rows, cols);
     EXPECT_EQ(painter.fits(), fits) << cols << "x" << rows;

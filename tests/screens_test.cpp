@@ -8,9 +8,12 @@
 namespace korvalen::testing {
 namespace {
 
-const std::string BANNER_ROW = "kor@korvalen.test                  korvalen 16                  free to copy/use";
+const std::string BANNER_ROW =
+    "kor@korvalen.test                  korvalen 16                  free to copy/use";
 
-std::string pad(int blanks, const std::string& s) { return std::string(static_cast<size_t>(blanks), ' ') + s; }
+std::string pad(int blanks, const std::string& s) {
+  return std::string(static_cast<size_t>(blanks), ' ') + s;
+}
 
 TEST(ScreenJ, Layout) {
   Session r;
@@ -111,7 +114,8 @@ TEST(ScreenE, TheTypicalRun) {
   Session r;
   r.type(TO_D9).type("2").keys({k::Tab}).type("45\r").go();
   EXPECT_EQ(r.row(1), BANNER_ROW);
-  EXPECT_EQ(trimmed(r.row(2)), "esc-exit  f6-chg recording speeds  f7-do another  f7-prev scrn  f2-start over");
+  EXPECT_EQ(
+      trimmed(r.row(2)), "esc-exit  f6-chg recording speeds  f7-do another  f7-prev scrn  f2-start over");
   EXPECT_EQ(trimmed(r.row(6)), pad(23, "   EXACT SLP speed recording time =  1:03"));
   EXPECT_EQ(trimmed(r.row(8)), pad(23, "    EXACT SP speed recording time =  1:42"));
   EXPECT_EQ(r.row(13), std::string(80, '='));
@@ -150,7 +154,8 @@ TEST(ScreenE, HoursAndLabels) {
   // clang-format on
   for (const auto& c : cases) {
     Session r;
-    for (const char* q = c.keys; *q; ++q) r.con.push_key(*q == '\t' ? k::Tab : key_for_char(static_cast<uint8_t>(*q)));
+    for (const char* q = c.keys; *q; ++q)
+      r.con.push_key(*q == '\t' ? k::Tab : key_for_char(static_cast<uint8_t>(*q)));
     r.go();
     EXPECT_EQ(r.row(6).substr(23, std::strlen(c.row6)), c.row6) << c.keys;
     EXPECT_EQ(r.row(8).substr(23, std::strlen(c.row8)), c.row8) << c.keys;

@@ -89,9 +89,7 @@ constexpr std::array<uint8_t, 95> kPrintableScan = [] {
   return t;
 }();
 
-constexpr uint16_t make_key(uint8_t scan, uint8_t ch) {
-  return static_cast<uint16_t>(scan << 8 | ch);
-}
+constexpr uint16_t make_key(uint8_t scan, uint8_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
 constexpr bool in_range(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
 constexpr bool is_letter(uint8_t b) { return in_range(b, 'a', 'z') || in_range(b, 'A', 'Z'); }
 constexpr uint8_t letter_scan(uint8_t b) { return kLetterScan[(b | 0x20) - 'a']; }
@@ -104,9 +102,7 @@ struct Step {
 constexpr Step wait() { return {}; }
 constexpr Step key(uint16_t k, std::size_t used) { return {Step::Key, k, used}; }
 // On timeout an unfinished sequence resolves to `k` for all of it.
-constexpr Step wait_or(bool final, uint16_t k, std::size_t used) {
-  return final ? key(k, used) : wait();
-}
+constexpr Step wait_or(bool final, uint16_t k, std::size_t used) { return final ? key(k, used) : wait(); }
 
 // ESC O <final>: xterm-style function keys, cursor keys in application mode
 // and the application keypad.
@@ -198,7 +194,7 @@ uint16_t csi_key(std::string_view body, uint8_t f) {
 Step parse_csi(std::string_view s, bool final) {
   const std::size_t n = s.size();
   if (n == 2) return wait_or(final, kUnknown, 2);  // Alt-[
-  if (s[2] == '[') {  // Linux console F1..F5: ESC [ [ A..E
+  if (s[2] == '[') {                               // Linux console F1..F5: ESC [ [ A..E
     if (n == 3) return wait_or(final, kUnknown, 3);
     const uint8_t f = static_cast<uint8_t>(s[3]);
     if (in_range(f, 'A', 'E')) return key(static_cast<uint16_t>(keys::F1 + ((f - 'A') << 8)), 4);

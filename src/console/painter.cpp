@@ -71,8 +71,8 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
 }
 
 int Painter::memo_slot(const std::string& cap) const {
-  const std::string* const one[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud,
-                                    &caps_.cuu, &caps_.ech, &caps_.il,  &caps_.dl, &caps_.ich, &caps_.dch};
+  const std::string* const one[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud, &caps_.cuu,
+                                    &caps_.ech, &caps_.il,  &caps_.dl,  &caps_.ich, &caps_.dch};
   static_assert(sizeof one / sizeof one[0] == MemoCaps);
   for (int i = 0; i < MemoCaps; ++i)
     if (one[i] == &cap) return i;
@@ -81,8 +81,8 @@ int Painter::memo_slot(const std::string& cap) const {
 
 // tparm parses its format on every call; the same few motions are asked for
 // over and over, so each is worked out once.
-std::string Painter::memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b,
-                              bool two) const {
+std::string Painter::memoised(
+    Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const {
   if (m.empty()) m.resize(size);
   Short& e = m[i];
   if (e.len == Short::Unknown) {
@@ -302,8 +302,8 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   Slide best;
   if (!can_delete && !can_insert) return best;
-  std::array<int, Screen::Cols + 1> same{};   // same[c]: cells before c as wanted already
-  std::array<int, Screen::Cols + 1> blanks{}; // blanks[c]: cells before c wanted blank
+  std::array<int, Screen::Cols + 1> same{};    // same[c]: cells before c as wanted already
+  std::array<int, Screen::Cols + 1> blanks{};  // blanks[c]: cells before c wanted blank
   for (int c = 0; c < Screen::Cols; ++c) {
     same[c + 1] = same[c] + (want[c] == shown[c]);
     blanks[c + 1] = blanks[c] + (want[c] == Blank);
@@ -348,10 +348,10 @@ std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& sho
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   if (!can_delete || !can_insert) return out;
-  constexpr int Far = 20;             // the farthest slide looked at
+  constexpr int Far = 20;  // the farthest slide looked at
   const int M = std::min(Far, l - f);
-  const int N = 2 * M + 1;            // offsets -M..M
-  constexpr int Change = 8;       // about a slide's bytes and the motion to it
+  const int N = 2 * M + 1;   // offsets -M..M
+  constexpr int Change = 8;  // about a slide's bytes and the motion to it
   std::array<int, 2 * Far + 1> cost;
   std::fill(cost.begin(), cost.begin() + N, Change);
   cost[M] = 0;
@@ -393,7 +393,8 @@ std::string Painter::slide(const Slide& sl, Row& now) const {
   // Nothing slides in from beyond the row's end.
   const int n = std::min(std::abs(sl.by), Screen::Cols - sl.col);
   // Cells pushed past the 80th column of a wider window would stay there.
-  if (sl.by > 0 && cols_ > Screen::Cols && !std::all_of(now.end() - n, now.end(), [](uint8_t b) { return b == Blank; }))
+  if (sl.by > 0 && cols_ > Screen::Cols &&
+      !std::all_of(now.end() - n, now.end(), [](uint8_t b) { return b == Blank; }))
     return {};
   std::string o = sl.by < 0 ? lines(caps_.dch, caps_.dch1, n) : lines(caps_.ich, caps_.ich1, n);
   if (o.empty()) return o;
@@ -542,7 +543,8 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
     want_key[t] = row_key(want[t]);
     changed[t] = !want_blank[t] && want[t] != shown_[t];
     if (!changed[t]) continue;
-    for (int j = 0; j < view && !any; ++j) any = j != t && shown_key[j] == want_key[t] && shown_[j] == want[t];
+    for (int j = 0; j < view && !any; ++j)
+      any = j != t && shown_key[j] == want_key[t] && shown_[j] == want[t];
   }
   if (!any) return best;
   for (int k = 1 - view; k < view; ++k) {
@@ -646,7 +648,8 @@ void Painter::paint(const Screen& s, std::string& out) {
   const Pen pen = pen_;
   std::string plain;
   paint_view(want, view, row, s.col(), plain);
-  const bool can_shift = (!caps_.il.empty() || !caps_.il1.empty()) && (!caps_.dl.empty() || !caps_.dl1.empty());
+  const bool can_shift =
+      (!caps_.il.empty() || !caps_.il1.empty()) && (!caps_.dl.empty() || !caps_.dl1.empty());
   if (can_shift) {
     const Rows plain_rows = shown_;
     const Pen plain_pen = pen_;
@@ -682,11 +685,12 @@ void Painter::paint(const Screen& s, std::string& out) {
 
 std::string Painter::notice_text(int rows, int cols) {
   char text[200];
-  std::snprintf(text, sizeof text,
-                "korvalen needs a window of at least %dx%d.\n"
-                "This one is %dx%d; please make it larger.\n"
-                "Press Esc to quit.",
-                MinCols, MinRows, cols, rows);
+  std::snprintf(
+      text, sizeof text,
+      "korvalen needs a window of at least %dx%d.\n"
+      "This one is %dx%d; please make it larger.\n"
+      "Press Esc to quit.",
+      MinCols, MinRows, cols, rows);
   return text;
 }
 

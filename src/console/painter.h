@@ -16,20 +16,20 @@ namespace korvalen {
 // The terminal's control strings as its description gives them (parametrised
 // ones still to be filled in), empty where it has none, and its margin flags.
 struct TerminalCaps {
-  std::string cup;                  // cursor to row, column
-  std::string clear;                // clear the screen, cursor home
-  std::string el, el1, ed;          // erase to end of line, to start of line, to end of screen
-  std::string ech, rep;             // erase n characters, repeat a character n times
-  std::string hpa, vpa;             // cursor to column, to row
-  std::string cuf, cub, cud, cuu;   // cursor n right, left, down, up
+  std::string cup;                 // cursor to row, column
+  std::string clear;               // clear the screen, cursor home
+  std::string el, el1, ed;         // erase to end of line, to start of line, to end of screen
+  std::string ech, rep;            // erase n characters, repeat a character n times
+  std::string hpa, vpa;            // cursor to column, to row
+  std::string cuf, cub, cud, cuu;  // cursor n right, left, down, up
   std::string cuf1, cub1, cud1, cuu1;
-  std::string il, il1, dl, dl1;     // insert, delete lines
-  std::string ich, ich1, dch, dch1; // insert blank characters, delete characters
-  std::string smcup, rmcup;         // alternate screen on, off
-  std::string smkx, rmkx;           // keypad transmit mode on, off
-  std::string sgr0;                 // plain characters
-  bool am = false;                  // writing the last column wraps
-  bool xenl = false;                // ... but only with the next character
+  std::string il, il1, dl, dl1;      // insert, delete lines
+  std::string ich, ich1, dch, dch1;  // insert blank characters, delete characters
+  std::string smcup, rmcup;          // alternate screen on, off
+  std::string smkx, rmkx;            // keypad transmit mode on, off
+  std::string sgr0;                  // plain characters
+  bool am = false;                   // writing the last column wraps
+  bool xenl = false;                 // ... but only with the next character
 };
 
 class Painter {
@@ -151,8 +151,8 @@ class Painter {
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
-  bool valid_ = false;  // shown_ and the pen say what the terminal shows
-  bool notice_ = false; // the notice for rows_ x cols_ is what it shows
+  bool valid_ = false;   // shown_ and the pen say what the terminal shows
+  bool notice_ = false;  // the notice for rows_ x cols_ is what it shows
   Rows shown_{};
   Pen pen_;
 };

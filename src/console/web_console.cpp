@@ -27,7 +27,9 @@ Input g_input;
 
 }  // namespace
 
-// The page side lives in Module.korvalenPage (web/korvalen.js).
+// The page side lives in Module.korvalenPage (web/page.js). The bodies
+// are JavaScript, which the C++ formatter would mangle.
+// clang-format off
 EM_JS(void, page_draw_row, (int row, const char* text), {
   Module.korvalenPage.drawRow(row, UTF8ToString(text));
 });
@@ -51,11 +53,12 @@ EM_ASYNC_JS(void, page_wait, (int ms), {
   });
   Module.korvalenPage.wake = null;
 });
+// clang-format on
 
 extern "C" {
 
-// A key press on the page, from the keyboard or the on-screen keys. Returns 1 when the program takes it (the page then
-// stops the browser's own action), 0 when it is the browser's.
+// A key press on the page, from the keyboard or the on-screen keys. Returns 1 when the program takes it (the
+// page then stops the browser's own action), 0 when it is the browser's.
 EMSCRIPTEN_KEEPALIVE int korvalen_key(const char* code, const char* key, int mods) {
   if (g_input.ended) return 0;
   const std::optional<uint16_t> k = web_key(code, key, static_cast<unsigned>(mods));

@@ -13,12 +13,12 @@ struct Named {
 // Keys with a name rather than a character, as an xterm in application keypad
 // mode sends them.
 constexpr Named kNamed[] = {
-    {"Escape", "\x1b"},      {"Enter", "\r"},         {"Backspace", "\x7f"},   {"Tab", "\t"},
-    {"Delete", "\x1b[3~"},   {"Insert", "\x1b[2~"},   {"Home", "\x1b[1~"},     {"End", "\x1b[4~"},
-    {"PageUp", "\x1b[5~"},   {"PageDown", "\x1b[6~"}, {"ArrowUp", "\x1b[A"},   {"ArrowDown", "\x1b[B"},
-    {"ArrowRight", "\x1b[C"}, {"ArrowLeft", "\x1b[D"}, {"F1", "\x1bOP"},       {"F2", "\x1bOQ"},
-    {"F3", "\x1bOR"},        {"F4", "\x1bOS"},        {"F5", "\x1b[15~"},      {"F6", "\x1b[17~"},
-    {"F7", "\x1b[18~"},      {"F8", "\x1b[19~"},      {"F9", "\x1b[20~"},      {"F10", "\x1b[21~"},
+    {"Escape", "\x1b"},       {"Enter", "\r"},         {"Backspace", "\x7f"}, {"Tab", "\t"},
+    {"Delete", "\x1b[3~"},    {"Insert", "\x1b[2~"},   {"Home", "\x1b[1~"},   {"End", "\x1b[4~"},
+    {"PageUp", "\x1b[5~"},    {"PageDown", "\x1b[6~"}, {"ArrowUp", "\x1b[A"}, {"ArrowDown", "\x1b[B"},
+    {"ArrowRight", "\x1b[C"}, {"ArrowLeft", "\x1b[D"}, {"F1", "\x1bOP"},      {"F2", "\x1bOQ"},
+    {"F3", "\x1bOR"},         {"F4", "\x1bOS"},        {"F5", "\x1b[15~"},    {"F6", "\x1b[17~"},
+    {"F7", "\x1b[18~"},       {"F8", "\x1b[19~"},      {"F9", "\x1b[20~"},    {"F10", "\x1b[21~"},
 };
 
 // Keypad keys that type a character, by KeyboardEvent.code, as the final byte
@@ -28,11 +28,11 @@ struct Keypad {
   char final;
 };
 constexpr Keypad kKeypad[] = {
-    {"Numpad0", 'p'},       {"Numpad1", 'q'},        {"Numpad2", 'r'},      {"Numpad3", 's'},
-    {"Numpad4", 't'},       {"Numpad5", 'u'},        {"Numpad6", 'v'},      {"Numpad7", 'w'},
-    {"Numpad8", 'x'},       {"Numpad9", 'y'},        {"NumpadDecimal", 'n'}, {"NumpadMultiply", 'j'},
-    {"NumpadAdd", 'k'},     {"NumpadSubtract", 'm'}, {"NumpadDivide", 'o'}, {"NumpadEnter", 'M'},
-    {"NumpadEqual", 'X'},   {"NumpadComma", 'l'},
+    {"Numpad0", 'p'},     {"Numpad1", 'q'},        {"Numpad2", 'r'},       {"Numpad3", 's'},
+    {"Numpad4", 't'},     {"Numpad5", 'u'},        {"Numpad6", 'v'},       {"Numpad7", 'w'},
+    {"Numpad8", 'x'},     {"Numpad9", 'y'},        {"NumpadDecimal", 'n'}, {"NumpadMultiply", 'j'},
+    {"NumpadAdd", 'k'},   {"NumpadSubtract", 'm'}, {"NumpadDivide", 'o'},  {"NumpadEnter", 'M'},
+    {"NumpadEqual", 'X'}, {"NumpadComma", 'l'},
 };
 
 // Ctrl with these letters keeps its meaning in the browser: copy, paste, cut,

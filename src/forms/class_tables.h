@@ -27,8 +27,8 @@ constexpr ClassTable digits_as(char cls, std::initializer_list<std::pair<int, ch
 }
 
 namespace scan {
-constexpr int Esc = 1, Row1 = 2, Row3 = 4, Tab = 15, F1 = 59, F2 = 60, F6 = 64, F7 = 65, PgUp = 73,
-              PgDn = 81, Del = 83;
+constexpr int Esc = 1, Row1 = 2, Row3 = 4, Tab = 15, F1 = 59, F2 = 60, F6 = 64, F7 = 65, PgUp = 73, PgDn = 81,
+              Del = 83;
 }
 
 inline constexpr ClassTable TAPEA_CHARCLASS = digits_as('4', {{27, '1'}});
@@ -37,10 +37,9 @@ inline constexpr ClassTable TAPEA_SCANCLASS =
 inline constexpr ClassTable TAPEZ_CHARCLASS = class_table({{27, '1'}, {'1', '4'}, {'2', '4'}});
 inline constexpr ClassTable TAPEZ_SCANCLASS =
     class_table({{scan::F1, '3'}, {scan::F2, '7'}, {scan::F7, '0'}, {scan::Del, '2'}});
-inline constexpr ClassTable TAPEB_CHARCLASS =
-    digits_as('0', {{8, '2'}, {9, '3'}, {13, '4'}, {27, '1'}});
-inline constexpr ClassTable TAPEB_SCANCLASS = class_table(
-    {{scan::Tab, '1'}, {scan::F2, '7'}, {scan::F6, '3'}, {scan::F7, '0'}, {scan::Del, '2'}});
+inline constexpr ClassTable TAPEB_CHARCLASS = digits_as('0', {{8, '2'}, {9, '3'}, {13, '4'}, {27, '1'}});
+inline constexpr ClassTable TAPEB_SCANCLASS =
+    class_table({{scan::Tab, '1'}, {scan::F2, '7'}, {scan::F6, '3'}, {scan::F7, '0'}, {scan::Del, '2'}});
 inline constexpr ClassTable TAPEE_CHARCLASS = class_table({{27, '1'}});
 inline constexpr ClassTable TAPEE_SCANCLASS =
     class_table({{scan::F2, '7'}, {scan::F6, '3'}, {scan::F7, '0'}});

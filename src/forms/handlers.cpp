@@ -29,16 +29,16 @@ constexpr const char* KEYS_MSG_BCD =
 // its settings from the choice parameters its builder filled; the results
 // screen from what the driver set before the key.
 struct HandlerMember {
-  uint8_t error_row;            // 0: from OTOV_ROW
+  uint8_t error_row;  // 0: from OTOV_ROW
   const ClassTable* char_class;
   const ClassTable* scan_class;  // nullptr: from OTOV_SCANOFF or TBL_OFFS
   bool f6_filter;
-  const RouteRow* scan_routes;   // nullptr: from OTOV_SCANTBL
+  const RouteRow* scan_routes;  // nullptr: from OTOV_SCANTBL
   uint16_t scan_route_count;
-  const char* message;           // nullptr: from OTOV_MSGOFF
-  Entry next_key;                // None: from OTOV_ERROFF or JMP_OFFS
+  const char* message;  // nullptr: from OTOV_MSGOFF
+  Entry next_key;       // None: from OTOV_ERROFF or JMP_OFFS
   uint16_t last_field;
-  bool results;                  // no echo, no message: refused keys are ignored
+  bool results;  // no echo, no message: refused keys are ignored
 };
 
 // clang-format off

@@ -14,8 +14,7 @@ const BitRow GEN4_DO_TBL[1] = {{0x4000, GEN4_PR_OTOF}};
 }  // namespace
 
 const EditWordRow GENE_DO_NBR[5] = {
-    {0, GEN0_DO_TBL, 6}, {1, GEN3_DO_TBL, 0}, {2, GEN3_DO_TBL, 0},
-    {3, GEN3_DO_TBL, 1}, {4, GEN4_DO_TBL, 1},
+    {0, GEN0_DO_TBL, 6}, {1, GEN3_DO_TBL, 0}, {2, GEN3_DO_TBL, 0}, {3, GEN3_DO_TBL, 1}, {4, GEN4_DO_TBL, 1},
 };
 
 void GENE_DO_EDIT(Program& p) {

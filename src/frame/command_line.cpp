@@ -85,8 +85,9 @@ Reply run_stages(const std::vector<Stage>& stages) {
     const int status = p->run();
     // Nothing in a script ends the program; only an internal check could.
     const auto& ended = con.ended();
-    return {status == 0 ? ExitRefused : status, "",
-            "korvalen: " + (ended && !ended->message.empty() ? ended->message : "ended early") + "\n"};
+    return {
+        status == 0 ? ExitRefused : status, "",
+        "korvalen: " + (ended && !ended->message.empty() ? ended->message : "ended early") + "\n"};
   } catch (const KeysExhausted&) {
   } catch (const StoppedEarly&) {
   }
@@ -104,7 +105,8 @@ Reply run_stages(const std::vector<Stage>& stages) {
   }
   r.status = ExitRefused;
   // The error line is two rows from TAPE_ERRROW, counted from 1.
-  for (int row = p->TAPE_ERRROW - 1; p->TAPE_ERRROW > 0 && row <= p->TAPE_ERRROW && row < Screen::Rows; ++row) {
+  for (int row = p->TAPE_ERRROW - 1; p->TAPE_ERRROW > 0 && row <= p->TAPE_ERRROW && row < Screen::Rows;
+       ++row) {
     std::string line = screen.row_text(row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (!line.empty()) r.err += line + "\n";
@@ -182,8 +184,8 @@ std::optional<Reply> answer_command_line(const std::vector<std::string>& args) {
   auto time_of = [&](size_t i, std::string_view name, TypedTime& t) -> std::optional<Reply> {
     auto parsed = parse_time(operands[i]);
     if (!parsed)
-      return usage("malformed time " + quoted(operands[i]) + " for " + std::string(name) +
-                   "; write H:MM or HH:MM");
+      return usage(
+          "malformed time " + quoted(operands[i]) + " for " + std::string(name) + "; write H:MM or HH:MM");
     t = *parsed;
     return std::nullopt;
   };

@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
     return reply->status;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "korvalen: standard %s is not a terminal; run it in a terminal window\n",
-                 isatty(STDIN_FILENO) ? "output" : "input");
+    std::fprintf(
+        stderr, "korvalen: standard %s is not a terminal; run it in a terminal window\n",
+        isatty(STDIN_FILENO) ? "output" : "input");
     return 2;
   }
   korvalen::TerminalConsole console;

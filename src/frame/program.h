@@ -131,9 +131,9 @@ struct Program {
   uint8_t TAPE_SCRNA_KEYS = 0;
   const ReturnRow* PREV_TBL = nullptr;
   uint16_t PREV_TBL_EN = 0;
-  const char* SCRN_OFFS = nullptr;         // results key line
-  const uint8_t* TBL_OFFS = nullptr;       // results scan-code class table
-  Entry JMP_OFFS = Entry::None;            // results, ignored key
+  const char* SCRN_OFFS = nullptr;    // results key line
+  const uint8_t* TBL_OFFS = nullptr;  // results scan-code class table
+  Entry JMP_OFFS = Entry::None;       // results, ignored key
   uint8_t TAPE_ERRROW = 0;
 
   // Keys and form state.

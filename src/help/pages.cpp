@@ -100,9 +100,7 @@ constexpr auto kZ2 = page(
     "\t    the cursor is on.");
 
 constexpr auto kZ3 = page(
-    kKeysMiddle,
-    "\tWhat do you mean by 'recording speeds?'\r\n\n",
-    kSpeedsIntro, kSpeedTable, kSpeedsOutro);
+    kKeysMiddle, "\tWhat do you mean by 'recording speeds?'\r\n\n", kSpeedsIntro, kSpeedTable, kSpeedsOutro);
 
 constexpr auto kZ4 = page(
     kKeysMiddle,
@@ -261,10 +259,8 @@ constexpr auto kZ14 = page(
     "\t\tlr = ceiling [((pt - sm)/(lm - sm)) * lm]\r\n\n"
     "\tall variables defined on previous help pages");
 
-constexpr auto kF0 = page(
-    kKeysFirst,
-    "\twhat do you mean by SP, LP, and SLP?\r\n\n",
-    kSpeedsIntro, kSpeedTable, kSpeedsOutro);
+constexpr auto kF0 =
+    page(kKeysFirst, "\twhat do you mean by SP, LP, and SLP?\r\n\n", kSpeedsIntro, kSpeedTable, kSpeedsOutro);
 
 }  // namespace
 

@@ -18,23 +18,23 @@ using namespace std::string_literals;
 
 const std::string HINT = std::string(32, ' ') + "puzzled?  hit f1" + std::string(33, ' ');
 
-const std::string TEXT_J = std::string(15, ' ') + "i will record on a ...\r\n\n" +
-                           std::string(17, ' ') + "1 -- vcr (videocasette recorder)\r\n" +
-                           std::string(17, ' ') + "3 -- other device (dvd, cd, reel-to-reel, etc.)$";
+const std::string TEXT_J = std::string(15, ' ') + "i will record on a ...\r\n\n" + std::string(17, ' ') +
+                           "1 -- vcr (videocasette recorder)\r\n" + std::string(17, ' ') +
+                           "3 -- other device (dvd, cd, reel-to-reel, etc.)$";
 
 const std::string HINT_Z = HINT + "$";
 const std::string TEXT_Z = std::string(20, ' ') + "1 -- computer will pick recording speeds\r\n" +
                            std::string(20, ' ') + "2 -- user will pick recording speeds\r\n\n" +
                            std::string(28, ' ') + "enter number (1 or 2):  \0$"s;
 
-const std::string TEXT_A =
-    "\r\n" + HINT + "\r\n\n" + std::string(18, ' ') + "i will use a standard (t-120) videocasette\r\n" +
-    std::string(18, ' ') + "and this combination of recording speeds:\r\n\n" +
-    "     0 - optimal sp & lp      4 - standard sp & lp      7 - exact sp & lp\r\n" +
-    "     1 - optimal lp & slp     5 - standard lp & slp     8 - exact lp & slp\r\n" +
-    "     2 - optimal sp & slp     6 - standard sp & slp     9 - exact sp & slp\r\n" +
-    "     3 - other speeds or non-standard videocasette\r\n\n" + std::string(18, ' ') +
-    "enter number (0-9):  \0$"s;
+const std::string TEXT_A = "\r\n" + HINT + "\r\n\n" + std::string(18, ' ') +
+                           "i will use a standard (t-120) videocasette\r\n" + std::string(18, ' ') +
+                           "and this combination of recording speeds:\r\n\n" +
+                           "     0 - optimal sp & lp      4 - standard sp & lp      7 - exact sp & lp\r\n" +
+                           "     1 - optimal lp & slp     5 - standard lp & slp     8 - exact lp & slp\r\n" +
+                           "     2 - optimal sp & slp     6 - standard sp & slp     9 - exact sp & slp\r\n" +
+                           "     3 - other speeds or non-standard videocasette\r\n\n" + std::string(18, ' ') +
+                           "enter number (0-9):  \0$"s;
 
 const std::string MAX_LINE = "could record for a maximum of \0\0 hours and \0\0 minutes.  <hit enter>"s;
 
@@ -57,8 +57,8 @@ const std::string TEXT_C =
     MAX_LINE + "$";
 
 const std::string TEXT_D = "\r\n" + std::string(15, ' ') +
-                           "the total run time of the program i want to record \r\n" +
-                           std::string(15, ' ') + "is \0\0 hours and \0\0 minutes.  <hit enter>$"s;
+                           "the total run time of the program i want to record \r\n" + std::string(15, ' ') +
+                           "is \0\0 hours and \0\0 minutes.  <hit enter>$"s;
 
 const std::string RULE_D = std::string(80, '=') + "\r\n\n\n$";
 
@@ -73,7 +73,9 @@ const Combination& combination_in_force(Program& p) {
   return *c;
 }
 
-void write(Program& p, const std::string& text) { p.con.write_string(reinterpret_cast<const uint8_t*>(text.data())); }
+void write(Program& p, const std::string& text) {
+  p.con.write_string(reinterpret_cast<const uint8_t*>(text.data()));
+}
 
 void start_on_field(Program& p) {
   cursor_to_field(p, p.GENE_EX_ADRTBL[0]);
@@ -82,8 +84,8 @@ void start_on_field(Program& p) {
 }
 
 // Screens b, c and d share their steps.
-void build_time_screen(Program& p, uint8_t letter, const FieldDescriptor* table, const std::string& text,
-                       const char* keys) {
+void build_time_screen(
+    Program& p, uint8_t letter, const FieldDescriptor* table, const std::string& text, const char* keys) {
   p.TAPE_WHICH_SCRN = letter;
   install_fields(p, table, 2);
   CLRDATA(p);

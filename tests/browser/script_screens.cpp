@@ -39,8 +39,9 @@ std::string snapshot(const korvalen::VirtualConsole& con) {
     if (r > 0) out += ", ";
     out += json_string(korvalen::cp437_to_utf8(s.row_text(r)));
   }
-  out += "], \"cursor\": {\"row\": " + std::to_string(s.row() + 1) + ", \"col\": " + std::to_string(s.col() + 1) +
-         "}, \"ended\": " + (con.ended() ? "true" : "false") + "}";
+  out += "], \"cursor\": {\"row\": " + std::to_string(s.row() + 1) +
+         ", \"col\": " + std::to_string(s.col() + 1) + "}, \"ended\": " + (con.ended() ? "true" : "false") +
+         "}";
   return out;
 }
 
