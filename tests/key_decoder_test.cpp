@@ -616,6 +616,23 @@ TEST(KeyDecoder, TypeAheadKeepsTheNewestFifteen) {
   EXPECT_EQ(drain(d), want);
 }
 
+// The small-window notice asks whether an Esc waits among the keys typed
+// ahead, without taking them.
+TEST(KeyDecoder, AWaitingKeyIsFoundWithoutTakingIt) {
+  KeyDecoder d;
+  EXPECT_FALSE(d.has_waiting(keys::Esc));
+  for (char b : letters(20)) d.add(static_cast<uint8_t>(b));
+  EXPECT_FALSE(d.has_waiting(keys::Esc));
+  EXPECT_TRUE(d.has_waiting(ch('t')));
+  EXPECT_FALSE(d.has_waiting(ch('a'))) << "dropped as the oldest";
+  d.add(0x1b);
+  d.timeout();
+  EXPECT_TRUE(d.has_waiting(keys::Esc));
+  Keys want = keys_of_letters(6, 20);
+  want.push_back(keys::Esc);
+  EXPECT_EQ(drain(d), want);
+}
+
 TEST(KeyDecoder, PasteOfAnyLengthIsOneKey) {
   const std::string big(8 << 20, 'x');
   std::string mixed;  // everything a paste can hold but its end marker

@@ -46,6 +46,10 @@ class Console {
   virtual uint16_t equipment() const = 0;
   // Timer ticks since midnight, 1,573,040 a day.
   virtual uint32_t ticks() = 0;
+  // The tick count at this many milliseconds after local midnight.
+  static uint32_t ticks_of_day(long long ms_since_midnight) {
+    return static_cast<uint32_t>(ms_since_midnight * 1573040LL / 86400000LL % 1573040LL);
+  }
   // Called between two reads of the tick count while the program waits on it.
   virtual void idle() {}
   // Resize the memory block at the given segment; 0 or the DOS error code.

@@ -422,4 +422,10 @@ uint16_t KeyDecoder::take_key() {
   return k;
 }
 
+bool KeyDecoder::has_waiting(uint16_t key) const {
+  for (std::size_t i = 0; i < waiting_; ++i)
+    if (out_[(first_ + i) % kTypeAhead] == key) return true;
+  return false;
+}
+
 }  // namespace korvalen

@@ -71,6 +71,8 @@ class KeyDecoder {
   bool pending() const;
   bool has_key() const { return waiting_ > 0; }
   uint16_t take_key();
+  // Whether this key is among those typed ahead.
+  bool has_waiting(uint16_t key) const;
 
  private:
   void emit(uint16_t key) {

@@ -29,8 +29,6 @@ constexpr int IdlePollMs = 5;
 constexpr int BackgroundPollMs = 200;
 // How long the last bytes may take on the way out before they are dropped.
 constexpr int EndingWriteMs = 250;
-// Keys kept while the window is too small, as a PC's keyboard buffer holds.
-constexpr size_t HeldKeys = 15;
 constexpr int ExitByEsc = 0;
 
 volatile sig_atomic_t g_end_signal = 0;
@@ -348,14 +346,7 @@ uint16_t TerminalConsole::read_key() {
     // Drawn before every key, typed ahead or not, so that no message or
     // blink is skipped.
     flush();
-    if (taken_ && painter_->fits()) {
-      if (!held_.empty()) {
-        const uint16_t k = held_.front();
-        held_.pop_front();
-        return k;
-      }
-      if (decoder_.has_key()) return decoder_.take_key();
-    }
+    if (taken_ && painter_->fits() && decoder_.has_key()) return decoder_.take_key();
     pump(-1);
   }
 }
@@ -366,10 +357,8 @@ uint32_t TerminalConsole::ticks() {
   struct tm local {};
   time_t secs = ts.tv_sec;
   localtime_r(&secs, &local);
-  const long long ms_today =
-      ((local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec) * 1000LL + ts.tv_nsec / 1000000;
-  // 1,573,040 ticks in 86,400,000 ms.
-  return static_cast<uint32_t>(ms_today * 1573040LL / 86400000LL) % 1573040u;
+  return ticks_of_day(
+      ((local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec) * 1000LL + ts.tv_nsec / 1000000);
 }
 
 void TerminalConsole::idle() {
@@ -379,18 +368,9 @@ void TerminalConsole::idle() {
 
 void TerminalConsole::pump(int timeout_ms) {
   wait_for_input(timeout_ms);
-  if (taken_ && !painter_->fits()) hold_keys();
-}
-
-void TerminalConsole::hold_keys() {
-  // While the notice shows, Esc quits at once; other keys wait for the
-  // screen, the newest ones kept.
-  while (decoder_.has_key()) {
-    const uint16_t k = decoder_.take_key();
-    if (k == keys::Esc) terminate(ExitByEsc);
-    held_.push_back(k);
-    if (held_.size() > HeldKeys) held_.pop_front();
-  }
+  // While the notice shows, Esc quits at once; other keys wait typed ahead
+  // for the screen.
+  if (taken_ && !painter_->fits() && decoder_.has_waiting(keys::Esc)) terminate(ExitByEsc);
 }
 
 void TerminalConsole::wait_for_input(int timeout_ms) {

@@ -5,7 +5,6 @@
 
 #include <termios.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -54,7 +53,6 @@ class TerminalConsole : public Console {
   // Leaves the program's screen and puts the modes back, if it has them.
   void give_back();
   void read_window();
-  void hold_keys();
   void learn_terminfo_keys();
   // Writes all of data; ending: the program is on its way out, so give up
   // after a short while rather than wait on a terminal that reads nothing.
@@ -62,8 +60,6 @@ class TerminalConsole : public Console {
 
   KeyDecoder decoder_;
   std::unique_ptr<Painter> painter_;
-  // Keys typed while the window is too small, kept for when it is not.
-  std::deque<uint16_t> held_;
   std::string enter_;  // what the next write starts with
   bool started_ = false;
   bool taken_ = false;

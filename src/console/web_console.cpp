@@ -103,11 +103,7 @@ uint16_t WebConsole::read_key() {
   }
 }
 
-uint32_t WebConsole::ticks() {
-  const auto ms = static_cast<long long>(page_ms_of_day());
-  // 1,573,040 ticks in 86,400,000 ms.
-  return static_cast<uint32_t>(ms * 1573040LL / 86400000LL % 1573040LL);
-}
+uint32_t WebConsole::ticks() { return ticks_of_day(static_cast<long long>(page_ms_of_day())); }
 
 void WebConsole::idle() {
   flush();

@@ -78,6 +78,18 @@ class DirectPane(Tmux):
             raise
 
 
+def on_screen_b(s):
+    """Screen b with "2" typed and a refused "x": rows and cursor."""
+    s.type_line(s.RUN)
+    s.wait_text(MARK_J)
+    s.send_hex(b"3")
+    s.wait_text(MARK_B)
+    s.send_hex(b"2x")
+    s.wait_row(14, MSG_B_2)
+    s.wait_cursor(12, 32)
+    return s.wait_stable(quiet=0.1), s.cursor()
+
+
 class ShellPane(Tmux):
     """An interactive bash in a tmux pane, with TERM set for it and what it
     starts."""
@@ -222,14 +234,7 @@ class JobControl(unittest.TestCase):
         for term in ("xterm-256color", "linux"):
             with self.subTest(term=term):
                 with ShellPane(term) as s:
-                    s.type_line(s.RUN)
-                    s.wait_text(MARK_J)
-                    s.send_hex(b"3")
-                    s.wait_text(MARK_B)
-                    s.send_hex(b"2x")
-                    s.wait_row(14, MSG_B_2)
-                    s.wait_cursor(row, col + 1)
-                    rows, cursor = s.wait_stable(quiet=0.1), s.cursor()
+                    rows, cursor = on_screen_b(s)
                     for round_ in (1, 2):
                         s.send_hex(b"\x1a")  # Ctrl-Z
                         s.wait_prompt_after("Stopped")

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
 from ptydrive import Pty, wait_ended  # noqa: E402
-from test_terminal_process import ShellPane, program_pid  # noqa: E402
+from test_terminal_process import ShellPane, on_screen_b, program_pid  # noqa: E402
 
 MARK_J = "i will record on a ..."
 FIRST = MARK_J.encode()
@@ -28,18 +28,6 @@ MARK_Z = "enter number (1 or 2):"
 MSG_B_2 = "       <del>, <f6>, <f7>, or <enter>"
 END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
-
-
-def on_screen_b(s):
-    """Screen b with "2" typed and a refused "x": rows and cursor."""
-    s.type_line(s.RUN)
-    s.wait_text(MARK_J)
-    s.send_hex(b"3")
-    s.wait_text(MARK_B)
-    s.send_hex(b"2x")
-    s.wait_row(14, MSG_B_2)
-    s.wait_cursor(12, 32)
-    return s.wait_stable(quiet=0.1), s.cursor()
 
 
 class JobControl(unittest.TestCase):
