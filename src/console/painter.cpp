@@ -36,16 +36,79 @@ void append_utf8(std::string& s, char32_t cp) {
   }
 }
 
-void keep_shorter(std::string& best, std::string cand) {
-  if (cand.size() < best.size()) best = std::move(cand);
+// A set of columns of a row, column c at bit c.
+struct Columns {
+  uint64_t lo = 0;  // columns 0-63
+  uint64_t hi = 0;  // columns 64-79
+  Columns operator&(Columns o) const { return {lo & o.lo, hi & o.hi}; }
+  Columns operator|(Columns o) const { return {lo | o.lo, hi | o.hi}; }
+  Columns operator~() const { return {~lo, ~hi}; }
+  bool none() const { return (lo | hi) == 0; }
+  int count() const { return bits(lo) + bits(hi); }
+  // Column c + n comes to c.
+  Columns operator>>(int n) const {
+    if (n == 0) return *this;
+    if (n >= 64) return {hi >> (n - 64), 0};
+    return {lo >> n | hi << (64 - n), hi >> n};
+  }
+  // Set bits of a word, counted without a call (not every x86-64 counts them
+  // in one instruction).
+  static int bits(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+  }
+  int highest() const { return hi != 0 ? 127 - __builtin_clzll(hi) : 63 - __builtin_clzll(lo); }
+  int lowest() const { return lo != 0 ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(hi); }
+  void drop(int c) {
+    if (c < 64)
+      lo &= ~(uint64_t{1} << c);
+    else
+      hi &= ~(uint64_t{1} << (c - 64));
+  }
+  bool has(int c) const { return (c < 64 ? lo >> c : hi >> (c - 64)) & 1; }
+};
+
+// Columns a..b-1.
+Columns span(int a, int b) {
+  auto upto = [](int n) {  // columns 0..n-1
+    Columns m;
+    m.lo = n >= 64 ? ~uint64_t{0} : n <= 0 ? 0 : (uint64_t{1} << n) - 1;
+    m.hi = n >= 128 ? ~uint64_t{0} : n <= 64 ? 0 : (uint64_t{1} << (n - 64)) - 1;
+    return m;
+  };
+  return a >= b ? Columns{} : upto(b) & ~upto(a);
 }
 
-std::string repeated(const std::string& s, int n) {
-  std::string out;
-  out.reserve(s.size() * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
+// One bit for each of eight bytes, set where the byte is zero.
+inline unsigned zero_bytes(uint64_t x) {
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t z = ~(((x & Low7) + Low7) | x | Low7);  // 0x80 in each zero byte
+  return static_cast<unsigned>(((z >> 7) * 0x0102040810204080ull) >> 56);
 }
+
+// The columns i < n where a[i] == b[i]; both are read for 80 bytes.
+Columns equal(const uint8_t* a, const uint8_t* b, int n) {
+  Columns m;
+  for (int k = 0; k < 10; ++k) {
+    uint64_t x, y;
+    std::memcpy(&x, a + 8 * k, 8);
+    std::memcpy(&y, b + 8 * k, 8);
+    const uint64_t bits = zero_bytes(x ^ y);
+    if (k < 8)
+      m.lo |= bits << (8 * k);
+    else
+      m.hi |= bits << (8 * (k - 8));
+  }
+  return m & span(0, n);
+}
+
+// The one-parameter strings in the order of Painter::Cap.
+constexpr std::string TerminalCaps::*OneParam[] = {
+    &TerminalCaps::hpa, &TerminalCaps::vpa, &TerminalCaps::cuf, &TerminalCaps::cub,
+    &TerminalCaps::cud, &TerminalCaps::cuu, &TerminalCaps::ech, &TerminalCaps::il,
+    &TerminalCaps::dl,  &TerminalCaps::ich, &TerminalCaps::dch};
 
 }  // namespace
 
@@ -66,64 +129,63 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
   if (caps_.clear.empty()) {
     // Home and erase to the end, or at least home: paint() then writes every
     // cell it does not know to be blank.
-    caps_.clear = param(caps_.cup, 0, 0) + caps_.ed;
+    caps_.clear = std::string(cup(0, 0)) + caps_.ed;
   }
-}
-
-int Painter::memo_slot(const std::string& cap) const {
-  const std::string* const one[] = {&caps_.hpa, &caps_.vpa, &caps_.cuf, &caps_.cub, &caps_.cud, &caps_.cuu,
-                                    &caps_.ech, &caps_.il,  &caps_.dl,  &caps_.ich, &caps_.dch};
-  static_assert(sizeof one / sizeof one[0] == MemoCaps);
-  for (int i = 0; i < MemoCaps; ++i)
-    if (one[i] == &cap) return i;
-  return -1;
 }
 
 // tparm parses its format on every call; the same few motions are asked for
 // over and over, so each is worked out once.
-std::string Painter::memoised(
+std::string_view Painter::memoised(
     Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const {
   if (m.empty()) m.resize(size);
   Short& e = m[i];
   if (e.len == Short::Unknown) {
     const char* t = two ? tiparm(cap.c_str(), a, b) : tiparm(cap.c_str(), a);
     const size_t n = t != nullptr ? std::strlen(t) : 0;
-    if (n > sizeof e.text) return std::string(t, n);  // too long to keep
-    std::memcpy(e.text, t, n);
-    e.len = static_cast<uint8_t>(n);
-  }
-  return std::string(e.text, e.len);
-}
-
-std::string Painter::param(const std::string& cap, int a) const {
-  if (cap.empty()) return {};
-  const int slot = memo_slot(cap);
-  if (slot >= 0 && a >= 0 && a < MemoArgs) return memoised(memo1_[slot], a, MemoArgs, cap, a, 0, false);
-  const char* t = tiparm(cap.c_str(), a);
-  return t != nullptr ? std::string(t) : std::string();
-}
-
-std::string Painter::param(const std::string& cap, int a, int b) const {
-  if (cap.empty()) return {};
-  if (&cap == &caps_.cup && a >= 0 && a < Screen::Rows && b >= 0 && b < Screen::Cols)
-    return memoised(cup_memo_[a], b, Screen::Cols, cap, a, b, true);
-  if (&cap == &caps_.rep) {
-    // A screen repeats few characters, each a few different times.
-    for (const RepMemo& m : rep_memo_)
-      if (m.ch == a && m.n == b) return std::string(m.text.text, m.text.len);
-    const char* t = tiparm(cap.c_str(), a, b);
-    std::string out = t != nullptr ? std::string(t) : std::string();
-    RepMemo& m = rep_memo_[rep_next_++ % rep_memo_.size()];
-    if (out.size() <= sizeof m.text.text) {
-      m.ch = a;
-      m.n = b;
-      m.text.len = static_cast<uint8_t>(out.size());
-      std::memcpy(m.text.text, out.data(), out.size());
+    if (n <= sizeof e.text) {
+      std::memcpy(e.text, t, n);
+      e.len = static_cast<uint8_t>(n);
+    } else {  // each entry is made once, so these stay few
+      const auto at = static_cast<uint32_t>(long_.size());
+      long_.emplace_back(t, n);
+      std::memcpy(e.text, &at, sizeof at);
+      e.len = Short::Long;
     }
-    return out;
   }
-  const char* t = tiparm(cap.c_str(), a, b);
-  return t != nullptr ? std::string(t) : std::string();
+  if (e.len == Short::Long) {
+    uint32_t at = 0;
+    std::memcpy(&at, e.text, sizeof at);
+    return long_[at];
+  }
+  return {e.text, e.len};
+}
+
+std::string_view Painter::param(Cap c, int a) const {
+  const std::string& cap = caps_.*OneParam[c];
+  // Every count and place asked for is within a row: outside, none is known.
+  if (cap.empty() || a < 0 || a >= MemoArgs) return {};
+  return memoised(memo1_[c], static_cast<size_t>(a), MemoArgs, cap, a, 0, false);
+}
+
+std::string_view Painter::cup(int row, int col) const {
+  if (row >= 0 && row < Screen::Rows && col >= 0 && col < Screen::Cols)
+    return memoised(cup_memo_[row], static_cast<size_t>(col), Screen::Cols, caps_.cup, row, col, true);
+  const char* t = tiparm(caps_.cup.c_str(), row, col);
+  cup_elsewhere_ = t != nullptr ? t : "";
+  return cup_elsewhere_;
+}
+
+std::string_view Painter::rep(uint8_t b, int n) const {
+  // A screen repeats few characters, each a few different times.
+  if (caps_.rep.empty()) return {};
+  for (const RepMemo& m : rep_memo_)
+    if (m.ch == b && m.n == n) return m.text;
+  const char* t = tiparm(caps_.rep.c_str(), b, n);
+  RepMemo& m = rep_memo_[rep_next_++ % rep_memo_.size()];
+  m.ch = b;
+  m.n = n;
+  m.text = t != nullptr ? t : "";
+  return m.text;
 }
 
 void Painter::set_size(int rows, int cols) {
@@ -144,75 +206,125 @@ std::string Painter::leave() const {
   return (caps_.rmcup.empty() || caps_.smcup.empty() ? caps_.clear : caps_.rmcup) + caps_.rmkx + PasteOff;
 }
 
-// Cursor motion. Each returns the shortest way it knows, or an empty string
-// where it knows none (or none is needed).
+// Where the bytes of an update go: the update itself, or only counted while
+// the ways of making it are weighed.
+struct Painter::Bytes {
+  const Painter& painter;
+  std::string& out;
+  void add(std::string_view s) { out.append(s); }
+  void add(const Motion& m) { painter.emit(m, out); }
+  size_t size() const { return out.size(); }
+};
 
-std::string Painter::vertical(int from, int to) const {
+struct Painter::Tally {
+  size_t n = 0;
+  void add(std::string_view s) { n += s.size(); }
+  void add(const Motion& m) { n += m.size; }
+  size_t size() const { return n; }
+};
+
+Painter::Motion Painter::text(std::string_view s, int times) {
+  Motion m;
+  if (s.empty() || times <= 0) return m;
+  m.pieces[0] = {s.data(), static_cast<uint16_t>(s.size()), static_cast<uint16_t>(times)};
+  m.count = 1;
+  m.size = static_cast<uint16_t>(s.size() * static_cast<size_t>(times));
+  return m;
+}
+
+void Painter::join(Motion& m, const Motion& then) {
+  for (uint8_t i = 0; i < then.count; ++i) m.pieces[m.count++] = then.pieces[i];
+  m.size = static_cast<uint16_t>(m.size + then.size);
+  if (then.row != nullptr) m.row = then.row;
+}
+
+void Painter::emit(const Motion& m, std::string& out) const {
+  for (uint8_t i = 0; i < m.count; ++i) {
+    const Motion::Piece& p = m.pieces[i];
+    if (p.text != nullptr) {
+      for (int k = 0; k < p.times; ++k) out.append(p.text, p.at);
+    } else {
+      for (int c = p.at; c < p.at + p.times; ++c) out += glyph((*m.row)[c]);
+    }
+  }
+}
+
+// Cursor motion. Each gives the shortest way it knows, or nothing where it
+// knows none (or none is needed); only the way chosen is ever written.
+
+Painter::Motion Painter::vertical(int from, int to) const {
   if (from == to) return {};
   const int n = std::abs(to - from);
   const std::string& one = to > from ? caps_.cud1 : caps_.cuu1;
-  std::string best = param(to > from ? caps_.cud : caps_.cuu, n);
-  std::string at = param(caps_.vpa, to);
-  if (best.empty() || (!at.empty() && at.size() < best.size())) best = at;
-  if (!one.empty() && (best.empty() || one.size() * n < best.size())) best = repeated(one, n);
+  Motion best = text(param(to > from ? Cud : Cuu, n));
+  const Motion at = text(param(Vpa, to));
+  if (best.empty() || (!at.empty() && at.size < best.size)) best = at;
+  if (!one.empty() && (best.empty() || one.size() * static_cast<size_t>(n) < best.size)) best = text(one, n);
   return best;
 }
 
-std::string Painter::horizontal(int from, int to, const Row* now) const {
-  if (from == to) return {};
-  std::string best = param(caps_.hpa, to);
-  auto offer = [&best](std::string cand) {
-    if (!cand.empty() && (best.empty() || cand.size() < best.size())) best = std::move(cand);
-  };
-  auto forward = [&](int a, int b) {
-    // Over cells whose content is known, writing them again moves as well.
-    std::string out;
-    if (a == b) return out;
-    if (now != nullptr) {
-      out = param(caps_.cuf, b - a);
-      // The cells themselves only where they are shorter: counted first.
-      size_t len = 0;
-      for (int c = a; c < b && (out.empty() || len < out.size()); ++c) len += glyph_len_[(*now)[c]];
-      if (out.empty() || len < out.size()) {
-        out.clear();
-        for (int c = a; c < b; ++c) out += glyph((*now)[c]);
-      }
-    } else {
-      out = param(caps_.cuf, b - a);
+Painter::Motion Painter::forward(int a, int b, const Row* now) const {
+  // Over cells whose content is known, writing them again moves as well.
+  if (a == b) return {};
+  Motion out = text(param(Cuf, b - a));
+  if (now != nullptr) {
+    // The cells themselves only where they are shorter: counted first.
+    size_t len = 0;
+    for (int c = a; c < b && (out.empty() || len < out.size); ++c) len += glyph_len_[(*now)[c]];
+    if (out.empty() || len < out.size) {
+      out = Motion{};
+      out.pieces[0] = {nullptr, static_cast<uint16_t>(a), static_cast<uint16_t>(b - a)};
+      out.count = 1;
+      out.size = static_cast<uint16_t>(len);
+      out.row = now;
     }
-    if (!caps_.cuf1.empty() && (out.empty() || caps_.cuf1.size() * (b - a) < out.size()))
-      out = repeated(caps_.cuf1, b - a);
-    return out;
+  }
+  if (!caps_.cuf1.empty() && (out.empty() || caps_.cuf1.size() * static_cast<size_t>(b - a) < out.size))
+    out = text(caps_.cuf1, b - a);
+  return out;
+}
+
+Painter::Motion Painter::horizontal(int from, int to, const Row* now) const {
+  if (from == to) return {};
+  Motion best = text(param(Hpa, to));
+  auto offer = [&best](const Motion& cand) {
+    if (!cand.empty() && (best.empty() || cand.size < best.size)) best = cand;
   };
   if (to > from) {
-    offer(forward(from, to));
+    offer(forward(from, to, now));
   } else {
-    offer(param(caps_.cub, from - to));
-    if (!caps_.cub1.empty()) offer(repeated(caps_.cub1, from - to));
+    offer(text(param(Cub, from - to)));
+    if (!caps_.cub1.empty()) offer(text(caps_.cub1, from - to));
   }
-  if (to == 0)
-    offer("\r");
-  else if (std::string f = forward(0, to); !f.empty())
-    offer("\r" + f);
+  if (to == 0) {
+    offer(text("\r"));
+  } else if (const Motion f = forward(0, to, now); !f.empty()) {
+    Motion cr = text("\r");
+    join(cr, f);
+    offer(cr);
+  }
   return best;
 }
 
-std::string Painter::move(const Pen& p, int row, int col, const Row* now) const {
-  std::string best = param(caps_.cup, row, col);
+Painter::Motion Painter::move(const Pen& p, int row, int col, const Row* now) const {
+  Motion best = text(cup(row, col));
   if (p.state == Col::Unknown) return best;
   const int from = p.state == Col::Known ? p.col : 0;
   if (p.state == Col::Known && p.row == row && p.col == col) return {};
-  std::string v = vertical(p.row, row);
+  const Motion v = vertical(p.row, row);
   if (p.row != row && v.empty()) return best;
-  std::string h = horizontal(from, col, now);
+  const Motion h = horizontal(from, col, now);
   if (from != col && h.empty()) return best;
-  std::string cand = (p.state == Col::Pending ? "\r" + v : v) + h;
-  keep_shorter(best, std::move(cand));
+  Motion cand = p.state == Col::Pending ? text("\r") : Motion{};
+  join(cand, v);
+  join(cand, h);
+  if (cand.size < best.size) best = cand;
   return best;
 }
 
-void Painter::put(Pen& p, std::string& o, uint8_t b, int count) const {
-  o += count > 1 ? param(caps_.rep, b, count) : glyph(b);
+template <class O>
+void Painter::put(Pen& p, O& o, uint8_t b, int count) const {
+  o.add(count > 1 ? rep(b, count) : glyph(b));
   p.col += count;
   if (p.col >= cols_) {
     if (!caps_.am)
@@ -224,7 +336,8 @@ void Painter::put(Pen& p, std::string& o, uint8_t b, int count) const {
   }
 }
 
-void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const {
+template <class O>
+void Painter::write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int from, int to) const {
   // Where the last column wraps at once, the window's bottom-right cell would
   // scroll the whole screen; it is left as it is.
   const bool corner = caps_.am && !caps_.xenl && t == rows_ - 1;
@@ -234,7 +347,7 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
       ++i;
       continue;
     }
-    o += move(p, t, i, &now);
+    o.add(move(p, t, i, &now));
     p = Pen{t, i, Col::Known};
     int j = i;
     while (j + 1 <= to && now[j + 1] != want[j + 1] && !(corner && j + 1 == cols_ - 1)) ++j;
@@ -244,11 +357,11 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
       int n = 1;
       while (k + n <= j && want[k + n] == b) ++n;
       if (n > 4 && b == Blank && !caps_.ech.empty()) {
-        std::string erase = param(caps_.ech, n);
-        std::string on = k + n <= j ? horizontal(k, k + n, nullptr) : std::string();
-        if (!erase.empty() && erase.size() + on.size() < static_cast<size_t>(n)) {
-          o += erase;
-          o += on;
+        const std::string_view erase = param(Ech, n);
+        const Motion on = k + n <= j ? horizontal(k, k + n, nullptr) : Motion{};
+        if (!erase.empty() && erase.size() + on.size < static_cast<size_t>(n)) {
+          o.add(erase);
+          o.add(on);
           std::fill(now.begin() + k, now.begin() + k + n, Blank);
           if (k + n <= j) p.col = k + n;
           k += n;
@@ -256,7 +369,7 @@ void Painter::write_cells(Pen& p, std::string& o, int t, const Row& want, Row& n
         }
       }
       if (n > 4 && b > Blank && b < 0x7F && !caps_.rep.empty()) {
-        std::string r = param(caps_.rep, b, n);
+        const std::string_view r = rep(b, n);
         if (!r.empty() && r.size() < static_cast<size_t>(n)) {
           put(p, o, b, n);
           std::fill(now.begin() + k, now.begin() + k + n, b);
@@ -302,39 +415,71 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   Slide best;
   if (!can_delete && !can_insert) return best;
-  std::array<int, Screen::Cols + 1> same{};    // same[c]: cells before c as wanted already
-  std::array<int, Screen::Cols + 1> blanks{};  // blanks[c]: cells before c wanted blank
-  for (int c = 0; c < Screen::Cols; ++c) {
+  constexpr int W = Screen::Cols;
+  std::array<int, W + 1> same{};    // same[c]: cells before c as wanted already
+  std::array<int, W + 1> blanks{};  // blanks[c]: cells before c wanted blank
+  for (int c = 0; c < W; ++c) {
     same[c + 1] = same[c] + (want[c] == shown[c]);
     blanks[c + 1] = blanks[c] + (want[c] == Blank);
   }
-  const int base = same[Screen::Cols];
+  const int base = same[W];
   // Not worth it unless it saves more cells than the control string costs.
   int best_score = base + 4;
-  // Cells before f are as wanted: nothing there is slid.
-  for (int d = 1; d < Screen::Cols - base && d <= l - f; ++d) {
-    if (can_delete) {
-      // Deleting d at p: cells p+d.. come to p.., blanks fill the end.
-      int behind = blanks[Screen::Cols] - blanks[Screen::Cols - d];
-      for (int p = Screen::Cols - d - 1; p >= f; --p) {
-        behind += want[p] == shown[p + d];
-        if (same[p] + behind > best_score) {
-          best_score = same[p] + behind;
-          best = Slide{p, -d};
-        }
+  // Rows with room behind them, so that a row from any column on can be
+  // compared with the other a word at a time.
+  std::array<uint8_t, 2 * W> w, sh, blank;
+  std::copy(want.begin(), want.end(), w.begin());
+  std::copy(shown.begin(), shown.end(), sh.begin());
+  std::fill(w.begin() + W, w.end(), Blank);
+  std::fill(sh.begin() + W, sh.end(), Blank);
+  blank.fill(Blank);
+  const Columns wanted_blank = equal(w.data(), blank.data(), W);
+  const Columns differ = ~equal(w.data(), sh.data(), W) & span(0, W);
+  const Columns to_blank = wanted_blank & differ;  // wanted blank, not blank yet
+  // Scanning from the right, a column's score can beat the best only where
+  // it rises, by one or (inserting) two: those columns alone are visited,
+  // and not at all where even every rise together would not be enough.
+  auto scan = [&](int by, int last, Columns up, Columns up2, auto score) {
+    const int at_last = score(last);
+    up = up & span(f, last);
+    if (at_last + up.count() + (up2 & up).count() <= best_score) return;
+    if (at_last > best_score) {
+      best_score = at_last;
+      best = Slide{last, by};
+    }
+    for (; !up.none(); up.drop(up.highest())) {
+      const int p = up.highest();
+      if (const int sc = score(p); sc > best_score) {
+        best_score = sc;
+        best = Slide{p, by};
       }
     }
+  };
+  // Cells before f are as wanted: nothing there is slid.
+  for (int d = 1; d < W - base && d <= l - f; ++d) {
+    const int last = W - d - 1;  // the rightmost column to slide at
+    if (can_delete) {
+      // Deleting d at p: cells p+d.. come to p.., blanks fill the end. One
+      // column further left, the cell there counts as it comes, no longer
+      // as it is.
+      const Columns came = equal(w.data(), sh.data() + d, W - d);  // at q: shown[q + d] is wanted
+      const int tail = blanks[W] - blanks[W - d];
+      scan(-d, last, came & differ, Columns{},
+           [&](int p) { return same[p] + tail + (came & span(p, W - d)).count(); });
+    }
     if (can_insert) {
-      // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d..
-      int behind = 0;
-      for (int p = Screen::Cols - d - 1; p >= f; --p) {
-        behind += want[p + d] == shown[p];
-        const int score = same[p] + blanks[p + d] - blanks[p] + behind;
-        if (score > best_score) {
-          best_score = score;
-          best = Slide{p, d};
-        }
-      }
+      // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d.. One column
+      // further left, p is blank instead of as it is, and p + d is shown[p]
+      // instead of blank.
+      const Columns went = equal(w.data() + d, sh.data(), W - d);  // at q: shown[q] is wanted at q + d
+      const Columns blank_on = wanted_blank >> d;                 // at q: q + d is wanted blank
+      const Columns kept = ~differ & ~wanted_blank;                 // blanking q loses it
+      const Columns first = to_blank;                               // blanking q gains it
+      const Columns second = went & ~blank_on;                      // shown[q] at q + d gains it
+      const Columns lost = ~went & blank_on;                        // ... loses the blank there
+      scan(d, last, (first & ~lost) | (second & ~kept), first & second, [&](int p) {
+        return same[p] + blanks[p + d] - blanks[p] + (went & span(p, W - d)).count();
+      });
     }
   }
   return best;
@@ -344,6 +489,10 @@ std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& sho
   // Each cell wanted is taken from the one `o` columns to its left (blank
   // past either end); o changes from one run of cells to the next at the
   // price of a slide. The cheapest runs, by cells left to write, win.
+  //
+  // The costs of all offsets lie within Change + 2 of the least, so they
+  // are kept as sets of offsets, one for each cost above the least, and
+  // each column is a few operations on those sets.
   std::vector<Slide> out;
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
@@ -352,33 +501,57 @@ std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& sho
   const int M = std::min(Far, l - f);
   const int N = 2 * M + 1;   // offsets -M..M
   constexpr int Change = 8;  // about a slide's bytes and the motion to it
-  std::array<int, 2 * Far + 1> cost;
-  std::fill(cost.begin(), cost.begin() + N, Change);
-  cost[M] = 0;
-  // from[c][o]: the offset cells before c had, where it changed at c. Cells
-  // before f are as wanted where they are.
-  std::array<std::array<int8_t, 2 * Far + 1>, Screen::Cols> from;
+  constexpr int Levels = Change + 3;
+  static_assert(2 * Far + 1 <= 64, "offsets fit a word");
+  const uint64_t all = (uint64_t{1} << N) - 1;
+  // level[k]: the offsets whose cost is the least plus k.
+  std::array<uint64_t, Levels> level{};
+  level[0] = uint64_t{1} << M;
+  level[Change] = all & ~level[0];
+  // Offset o of column c takes shown[c + M - o]: in `rev`, reversed and
+  // with blanks past both ends, the offsets of a column lie side by side.
+  constexpr int Pad = 2 * Far + 8;
+  std::array<uint8_t, Screen::Cols + 2 * Pad> rev;
+  rev.fill(Blank);
+  for (int c = 0; c < Screen::Cols; ++c) rev[Pad + Screen::Cols - 1 - c] = shown[c];
+  // Where the offsets jumped to the least one's cost plus a slide at column
+  // c, and which offset that was.
+  std::array<uint64_t, Screen::Cols> jumped;
+  std::array<int8_t, Screen::Cols> least_at;
   for (int c = f; c < Screen::Cols; ++c) {
-    int least = 0;
-    for (int o = 1; o < N; ++o)
-      if (cost[o] < cost[least]) least = o;
-    for (int o = 0; o < N; ++o) {
-      const int src = c - (o - M);
-      const uint8_t there = src >= 0 && src < Screen::Cols ? shown[src] : Blank;
-      if (cost[least] + Change < cost[o]) {
-        cost[o] = cost[least] + Change;
-        from[c][o] = static_cast<int8_t>(least);
-      } else {
-        from[c][o] = static_cast<int8_t>(o);
-      }
-      cost[o] += want[c] != there;
+    const int least = __builtin_ctzll(level[0]);
+    // Offsets 0..N-1 of this column: rev[Pad + Cols - 1 - (c + M) ...].
+    const uint8_t* there = rev.data() + Pad + Screen::Cols - 1 - c - M;
+    uint64_t miss = 0;
+    for (int k = 0; k < 6; ++k) {
+      uint64_t x;
+      std::memcpy(&x, there + 8 * k, 8);
+      miss |= static_cast<uint64_t>(zero_bytes(x ^ (want[c] * 0x0101010101010101ull))) << (8 * k);
     }
+    miss = ~miss & all;
+    // Offsets costing more than the least one's cost plus a slide come from
+    // it; those after it in the row of offsets are weighed against its cost
+    // with this column's cell counted already.
+    const uint64_t below = (uint64_t{1} << least) - 1;
+    const uint64_t above = all & ~below & ~(uint64_t{1} << least);
+    const bool least_missed = (miss >> least) & 1;
+    const uint64_t over = level[Change + 1] | level[Change + 2];
+    const uint64_t jump_below = below & over;
+    const uint64_t jump_above = above & (least_missed ? level[Change + 2] : over);
+    level[Change + 1] &= ~(jump_below | jump_above);
+    level[Change + 2] &= ~(jump_below | jump_above);
+    level[Change] |= jump_below;
+    level[Change + least_missed] |= jump_above;
+    jumped[c] = jump_below | jump_above;
+    least_at[c] = static_cast<int8_t>(least);
+    // A cell not as wanted costs one more.
+    for (int k = Levels - 1; k > 0; --k) level[k] = (level[k] & ~miss) | (level[k - 1] & miss);
+    level[0] &= ~miss;
+    if (level[0] == 0) std::copy(level.begin() + 1, level.end(), level.begin()), level[Levels - 1] = 0;
   }
-  int o = 0;
-  for (int k = 1; k < N; ++k)
-    if (cost[k] < cost[o]) o = k;
+  int o = __builtin_ctzll(level[0]);
   for (int c = Screen::Cols - 1; c >= f; --c) {
-    const int before = c == f ? M : from[c][o];
+    const int before = c == f ? M : (jumped[c] >> o & 1) ? least_at[c] : o;
     if (c == f && o != M) out.push_back(Slide{f, o - M});
     if (c > f && before != o) {
       out.push_back(Slide{c, o - before});
@@ -389,14 +562,14 @@ std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& sho
   return out;
 }
 
-std::string Painter::slide(const Slide& sl, Row& now) const {
+Painter::Motion Painter::slide(const Slide& sl, Row& now) const {
   // Nothing slides in from beyond the row's end.
   const int n = std::min(std::abs(sl.by), Screen::Cols - sl.col);
   // Cells pushed past the 80th column of a wider window would stay there.
   if (sl.by > 0 && cols_ > Screen::Cols &&
       !std::all_of(now.end() - n, now.end(), [](uint8_t b) { return b == Blank; }))
     return {};
-  std::string o = sl.by < 0 ? lines(caps_.dch, caps_.dch1, n) : lines(caps_.ich, caps_.ich1, n);
+  const Motion o = sl.by < 0 ? lines(Dch, caps_.dch1, n) : lines(Ich, caps_.ich1, n);
   if (o.empty()) return o;
   if (sl.by < 0) {
     std::copy(now.begin() + sl.col + n, now.end(), now.begin() + sl.col);
@@ -408,6 +581,43 @@ std::string Painter::slide(const Slide& sl, Row& now) const {
   return o;
 }
 
+template <class O>
+bool Painter::slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const {
+  for (const Slide& sl : slides) {
+    o.add(move(p, t, sl.col, &now));
+    p = Pen{t, sl.col, Col::Known};
+    const Motion s = slide(sl, now);
+    if (s.empty() || o.size() + s.size >= limit) return false;
+    o.add(s);
+  }
+  return true;
+}
+
+template <class O>
+void Painter::change_row(int t, const Row& want, int f, int l, int lead, int end, bool clear_left,
+                         bool clear_right, Pen& p, Row& now, O& o) const {
+  int from = f;
+  if (clear_left) {
+    int q = lead - 1;
+    while (now[q] == Blank) --q;
+    o.add(move(p, t, q, &now));
+    p = Pen{t, q, Col::Known};
+    o.add(caps_.el1);
+    std::fill(now.begin(), now.begin() + q + 1, Blank);
+    from = lead;
+  }
+  if (f < Screen::Cols) write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
+  if (clear_right) {
+    int k = end;
+    while (k < Screen::Cols && now[k] == Blank) ++k;
+    if (k < Screen::Cols) {
+      o.add(move(p, t, k, &now));
+      p = Pen{t, k, Col::Known};
+      o.add(caps_.el);
+    }
+  }
+}
+
 void Painter::paint_row(int t, const Row& want, std::string& out) {
   Row& shown = shown_[t];
   if (shown == want) return;
@@ -415,88 +625,78 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   while (lead < Screen::Cols && want[lead] == Blank) ++lead;
   int end = Screen::Cols;  // one past the last non-blank cell wanted
   while (end > 0 && want[end - 1] == Blank) --end;
+  auto differ = [&want](const Row& r, int& f, int& l) {
+    f = 0;
+    while (f < Screen::Cols && r[f] == want[f]) ++f;
+    l = Screen::Cols - 1;
+    while (l >= f && r[l] == want[l]) --l;
+  };
 
-  // Each way of changing the row is tried on a copy; the shortest is kept.
-  std::string best;
-  Pen best_pen;
-  Row best_now{};
+  // Each way of changing the row is counted; the shortest is then written.
+  struct Way {
+    const std::vector<Slide>* slides = nullptr;  // slid there first
+    bool clear_left = false;
+    bool clear_right = false;
+  };
+  Way best;
+  size_t best_size = 0;
   bool have = false;
-  auto attempt = [&](const Pen& start, const Row& start_row, const std::string& start_out) {
-    int f = 0;
-    while (f < Screen::Cols && start_row[f] == want[f]) ++f;
-    int l = Screen::Cols - 1;
-    while (l >= f && start_row[l] == want[l]) --l;
+  auto attempt = [&](const Pen& start, const Row& start_row, size_t start_size, const std::vector<Slide>* slides) {
+    int f, l;
+    differ(start_row, f, l);
     for (bool clear_left : {false, true}) {
       if (clear_left && (caps_.el1.empty() || f >= lead)) continue;
       for (bool clear_right : {false, true}) {
         if (clear_right && (caps_.el.empty() || l < end)) continue;
         Pen p = start;
         Row now = start_row;
-        std::string o = start_out;
-        int from = f;
-        if (clear_left) {
-          int q = lead - 1;
-          while (now[q] == Blank) --q;
-          o += move(p, t, q, &now);
-          p = Pen{t, q, Col::Known};
-          o += caps_.el1;
-          std::fill(now.begin(), now.begin() + q + 1, Blank);
-          from = lead;
-        }
-        if (f < Screen::Cols) write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
-        if (clear_right) {
-          int k = end;
-          while (k < Screen::Cols && now[k] == Blank) ++k;
-          if (k < Screen::Cols) {
-            o += move(p, t, k, &now);
-            p = Pen{t, k, Col::Known};
-            o += caps_.el;
-          }
-        }
-        if (!have || o.size() < best.size()) {
-          best = std::move(o);
-          best_pen = p;
-          best_now = now;
+        Tally o{start_size};
+        change_row(t, want, f, l, lead, end, clear_left, clear_right, p, now, o);
+        if (!have || o.size() < best_size) {
+          best = Way{slides, clear_left, clear_right};
+          best_size = o.size();
           have = true;
         }
         if (f == Screen::Cols) return;
       }
     }
   };
-  attempt(pen_, shown, std::string());
+  attempt(pen_, shown, 0, nullptr);
   // Text that only moved along the row may be slid there instead: by one
   // slide, or, where parts of it moved by different distances, by several.
+  std::vector<Slide> one, several;
   auto try_slides = [&](const std::vector<Slide>& slides) {
     Pen p = pen_;
     Row now = shown;
-    std::string o;
-    for (const Slide& sl : slides) {
-      o += move(p, t, sl.col, &now);
-      p = Pen{t, sl.col, Col::Known};
-      const std::string s = slide(sl, now);
-      if (s.empty() || o.size() + s.size() >= best.size()) return;
-      o += s;
-    }
-    attempt(p, now, o);
+    Tally o;
+    if (slide_row(t, slides, p, now, o, best_size)) attempt(p, now, o.size(), &slides);
   };
   // Only worth looking for where enough cells change.
-  int f = 0;
-  while (shown[f] == want[f]) ++f;
-  int l = Screen::Cols - 1;
-  while (shown[l] == want[l]) --l;
+  int f, l;
+  differ(shown, f, l);
   int changed = 0;
   for (int c = f; c <= l; ++c) changed += shown[c] != want[c];
   if (changed >= MinSlid && worth_sliding(want, shown, f, l)) {
-    if (const Slide sl = find_slide(want, shown, f, l); sl.by != 0) try_slides({sl});
-    if (std::vector<Slide> slides = find_slides(want, shown, f, l); slides.size() > 1) try_slides(slides);
+    if (const Slide sl = find_slide(want, shown, f, l); sl.by != 0) {
+      one.push_back(sl);
+      try_slides(one);
+    }
+    several = find_slides(want, shown, f, l);
+    if (several.size() > 1) try_slides(several);
   }
-  out += best;
-  pen_ = best_pen;
+
+  Pen p = pen_;
+  Row now = shown;
+  Bytes o{*this, out};
+  if (best.slides != nullptr) slide_row(t, *best.slides, p, now, o, SIZE_MAX);
+  differ(now, f, l);
+  change_row(t, want, f, l, lead, end, best.clear_left, best.clear_right, p, now, o);
+  pen_ = p;
+  const uint8_t corner = now[Screen::Cols - 1];
   shown = want;
   // The corner cell was not written (see write_cells); the picture keeps
   // what is there.
-  if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols)
-    shown[Screen::Cols - 1] = best_now[Screen::Cols - 1];
+  if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
 }
 
 bool Painter::blank(const Row& r) {
@@ -519,9 +719,9 @@ uint64_t Painter::row_key(const Row& r) {
   return h;
 }
 
-std::string Painter::lines(const std::string& n_lines, const std::string& one, int n) const {
-  std::string s = param(n_lines, n);
-  if (!one.empty() && (s.empty() || one.size() * n < s.size())) s = repeated(one, n);
+Painter::Motion Painter::lines(Cap n_lines, const std::string& one, int n) const {
+  Motion s = text(param(n_lines, n));
+  if (!one.empty() && (s.empty() || one.size() * static_cast<size_t>(n) < s.size)) s = text(one, n);
   return s;
 }
 
@@ -574,27 +774,27 @@ void Painter::shift(const Shift& sh, std::string& o) {
   const int top = sh.by > 0 ? sh.first - m : sh.first;
   const int bot = sh.by > 0 ? sh.last : sh.last + m;
   auto at = [&](int r) {
-    o += move(pen_, r, 0, &shown_[r]);
+    emit(move(pen_, r, 0, &shown_[r]), o);
     pen_ = Pen{r, 0, Col::Known};
   };
   if (sh.by > 0) {
     if (bot < rows_ - 1) {
       at(bot - m + 1);
-      o += lines(caps_.dl, caps_.dl1, m);
+      emit(lines(Dl, caps_.dl1, m), o);
     }
     at(top);
-    o += lines(caps_.il, caps_.il1, m);
+    emit(lines(Il, caps_.il1, m), o);
     for (int t = bot; t >= top + m; --t) shown_[t] = shown_[t - m];
     for (int t = top; t < top + m; ++t) shown_[t].fill(Blank);
   } else {
     at(top);
-    o += lines(caps_.dl, caps_.dl1, m);
+    emit(lines(Dl, caps_.dl1, m), o);
     // Blank rows below the stretch come up blank: nothing to put back.
     bool below_blank = true;
     for (int t = bot + 1; t < Screen::Rows && below_blank; ++t) below_blank = blank(shown_[t]);
     if (bot < rows_ - 1 && !below_blank) {
       at(bot - m + 1);
-      o += lines(caps_.il, caps_.il1, m);
+      emit(lines(Il, caps_.il1, m), o);
     }
     for (int t = top; t <= bot - m; ++t) shown_[t] = shown_[t + m];
     for (int t = bot - m + 1; t <= bot; ++t) shown_[t].fill(Blank);
@@ -612,16 +812,16 @@ void Painter::paint_view(const Rows& want, int view, int row, int col, std::stri
     const Rows saved = shown_;
     std::string rows;
     for (int t = tail; t < view; ++t) paint_row(t, want[t], rows);
-    std::string erase;
-    if (!caps_.ed.empty() && !rows.empty()) erase = move(before, tail, 0, &saved[tail]) + caps_.ed;
-    if (!erase.empty() && erase.size() < rows.size()) {
-      out += erase;
+    const Motion to = move(before, tail, 0, &saved[tail]);
+    if (!caps_.ed.empty() && !rows.empty() && to.size + caps_.ed.size() < rows.size()) {
+      emit(to, out);
+      out += caps_.ed;
       pen_ = Pen{tail, 0, Col::Known};
     } else {
       out += rows;
     }
   }
-  out += move(pen_, row, col, &shown_[row]);
+  emit(move(pen_, row, col, &shown_[row]), out);
   pen_ = Pen{row, col, Col::Known};
 }
 
@@ -733,7 +933,7 @@ void Painter::paint_notice(std::string& out) {
     if (row > 0) out += "\r\n";
     out += lines[row];
   }
-  out += param(caps_.cup, 0, 0);
+  out += cup(0, 0);
   valid_ = false;
   notice_ = true;
 }

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
@@ -90,9 +92,31 @@ class Painter {
     int useful = 0;
   };
 
+  // A control string or cursor motion worked out but not yet sent: up to
+  // four pieces, each a string some times over or cells of a row sent again.
+  struct Motion {
+    struct Piece {
+      const char* text;  // nullptr: the cells from `at` on, `times` of them
+      uint16_t at;       // the text's length, or the first cell
+      uint16_t times;
+    };
+    std::array<Piece, 4> pieces{};
+    uint8_t count = 0;
+    uint16_t size = 0;  // bytes in all
+    const Row* row = nullptr;
+    bool empty() const { return size == 0; }
+  };
+  static Motion text(std::string_view s, int times = 1);
+  static void join(Motion& m, const Motion& then);
+  // Where bytes go: into the update, or only counted.
+  struct Bytes;
+  struct Tally;
+  // The one-parameter strings, by their place in the table of them.
+  enum Cap { Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Il, Dl, Ich, Dch, CapCount };
+
   static bool blank(const Row& r);
   static uint64_t row_key(const Row& r);
-  std::string lines(const std::string& n_lines, const std::string& one, int n) const;
+  Motion lines(Cap n_lines, const std::string& one, int n) const;
   Shift find_shift(const Rows& want, int view, int skip) const;
   void shift(const Shift& sh, std::string& o);
   void paint_view(const Rows& want, int view, int row, int col, std::string& out);
@@ -107,16 +131,26 @@ class Painter {
   static bool worth_sliding(const Row& want, const Row& shown, int f, int l);
   Slide find_slide(const Row& want, const Row& shown, int f, int l) const;
   std::vector<Slide> find_slides(const Row& want, const Row& shown, int f, int l) const;
-  std::string slide(const Slide& sl, Row& now) const;
+  Motion slide(const Slide& sl, Row& now) const;
   void paint_row(int t, const Row& want, std::string& out);
-  void write_cells(Pen& p, std::string& o, int t, const Row& want, Row& now, int from, int to) const;
-  void put(Pen& p, std::string& o, uint8_t b, int count = 1) const;
-  std::string move(const Pen& p, int row, int col, const Row* now) const;
-  std::string horizontal(int from, int to, const Row* now) const;
-  std::string vertical(int from, int to) const;
-  std::string param(const std::string& cap, int a) const;
-  std::string param(const std::string& cap, int a, int b) const;
-  const std::string& glyph(uint8_t b) const { return glyphs_[b]; }
+  template <class O>
+  bool slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const;
+  template <class O>
+  void change_row(int t, const Row& want, int from, int to, int lead, int end, bool clear_left, bool clear_right,
+                  Pen& p, Row& now, O& o) const;
+  template <class O>
+  void write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int from, int to) const;
+  template <class O>
+  void put(Pen& p, O& o, uint8_t b, int count = 1) const;
+  Motion move(const Pen& p, int row, int col, const Row* now) const;
+  Motion horizontal(int from, int to, const Row* now) const;
+  Motion forward(int from, int to, const Row* now) const;
+  Motion vertical(int from, int to) const;
+  void emit(const Motion& m, std::string& out) const;
+  std::string_view param(Cap cap, int a) const;
+  std::string_view cup(int row, int col) const;
+  std::string_view rep(uint8_t b, int n) const;
+  std::string_view glyph(uint8_t b) const { return glyphs_[b]; }
   // A cell's byte as the picture keeps it: one byte for each distinct look.
   uint8_t shown_as(uint8_t b) const { return shown_as_[b]; }
 
@@ -125,23 +159,24 @@ class Painter {
   // first needed, so that what is never asked for costs no memory.
   struct Short {
     static constexpr uint8_t Unknown = 0xFF;
+    static constexpr uint8_t Long = 0xFE;  // kept in long_, text holds its index
     uint8_t len = Unknown;
     char text[15];
   };
   using Memo = std::vector<Short>;
-  static constexpr int MemoCaps = 11;
   static constexpr int MemoArgs = 128;
-  std::string memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
-  int memo_slot(const std::string& cap) const;
+  std::string_view memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
 
   TerminalCaps caps_;
   bool utf8_;
-  mutable std::array<Memo, MemoCaps> memo1_;
+  mutable std::array<Memo, CapCount> memo1_;
   mutable std::array<Memo, Screen::Rows> cup_memo_;
+  mutable std::deque<std::string> long_;
+  mutable std::string cup_elsewhere_;
   struct RepMemo {
     int ch = -1;
     int n = -1;
-    Short text;
+    std::string text;
   };
   mutable std::array<RepMemo, 8> rep_memo_;
   mutable unsigned rep_next_ = 0;
