@@ -137,6 +137,12 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
 // over and over, so each is worked out once.
 std::string_view Painter::memoised(
     Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const {
+  if (!m.empty() && m[i].len < Short::Long) return {m[i].text, m[i].len};
+  return work_out(m, i, size, cap, a, b, two);
+}
+
+std::string_view Painter::work_out(
+    Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const {
   if (m.empty()) m.resize(size);
   Short& e = m[i];
   if (e.len == Short::Unknown) {
@@ -296,9 +302,12 @@ Painter::Motion Painter::horizontal(int from, int to, const Row* now) const {
     offer(text(param(Cub, from - to)));
     if (!caps_.cub1.empty()) offer(text(caps_.cub1, from - to));
   }
+  // From the row's start: a carriage return and at least one byte more.
   if (to == 0) {
     offer(text("\r"));
-  } else if (const Motion f = forward(0, to, now); !f.empty()) {
+  } else if (best.empty() || best.size > 2) {
+    const Motion f = forward(0, to, now);
+    if (f.empty()) return best;
     Motion cr = text("\r");
     join(cr, f);
     offer(cr);
@@ -307,6 +316,22 @@ Painter::Motion Painter::horizontal(int from, int to, const Row* now) const {
 }
 
 Painter::Motion Painter::move(const Pen& p, int row, int col, const Row* now) const {
+  if (p.state == Col::Known && p.row == row && now != nullptr && col > p.col && col - p.col <= 2) {
+    // A step or two along the row, over cells known: most often they are
+    // written again, and then no other way need be worked out.
+    const int n = col - p.col;
+    const size_t len = glyph_len_[(*now)[p.col]] + (n == 2 ? glyph_len_[(*now)[p.col + 1]] : 0);
+    auto longer = [len](std::string_view s) { return s.empty() || len < s.size(); };
+    if (len <= 2 && len < cup(row, col).size() && longer(param(Hpa, col)) && longer(param(Cuf, n)) &&
+        !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len)) {
+      Motion m;
+      m.pieces[0] = {nullptr, static_cast<uint16_t>(p.col), static_cast<uint16_t>(n)};
+      m.count = 1;
+      m.size = static_cast<uint16_t>(len);
+      m.row = now;
+      return m;
+    }
+  }
   Motion best = text(cup(row, col));
   if (p.state == Col::Unknown) return best;
   const int from = p.state == Col::Known ? p.col : 0;

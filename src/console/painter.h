@@ -166,6 +166,7 @@ class Painter {
   using Memo = std::vector<Short>;
   static constexpr int MemoArgs = 128;
   std::string_view memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
+  std::string_view work_out(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
 
   TerminalCaps caps_;
   bool utf8_;
