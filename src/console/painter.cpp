@@ -36,74 +36,6 @@ void append_utf8(std::string& s, char32_t cp) {
   }
 }
 
-// A set of columns of a row, column c at bit c.
-struct Columns {
-  uint64_t lo = 0;  // columns 0-63
-  uint64_t hi = 0;  // columns 64-79
-  Columns operator&(Columns o) const { return {lo & o.lo, hi & o.hi}; }
-  Columns operator|(Columns o) const { return {lo | o.lo, hi | o.hi}; }
-  Columns operator~() const { return {~lo, ~hi}; }
-  bool none() const { return (lo | hi) == 0; }
-  int count() const { return bits(lo) + bits(hi); }
-  // Column c + n comes to c.
-  Columns operator>>(int n) const {
-    if (n == 0) return *this;
-    if (n >= 64) return {hi >> (n - 64), 0};
-    return {lo >> n | hi << (64 - n), hi >> n};
-  }
-  // Set bits of a word, counted without a call (not every x86-64 counts them
-  // in one instruction).
-  static int bits(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-  }
-  int highest() const { return hi != 0 ? 127 - __builtin_clzll(hi) : 63 - __builtin_clzll(lo); }
-  int lowest() const { return lo != 0 ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(hi); }
-  void drop(int c) {
-    if (c < 64)
-      lo &= ~(uint64_t{1} << c);
-    else
-      hi &= ~(uint64_t{1} << (c - 64));
-  }
-  bool has(int c) const { return (c < 64 ? lo >> c : hi >> (c - 64)) & 1; }
-};
-
-// Columns a..b-1.
-Columns span(int a, int b) {
-  auto upto = [](int n) {  // columns 0..n-1
-    Columns m;
-    m.lo = n >= 64 ? ~uint64_t{0} : n <= 0 ? 0 : (uint64_t{1} << n) - 1;
-    m.hi = n >= 128 ? ~uint64_t{0} : n <= 64 ? 0 : (uint64_t{1} << (n - 64)) - 1;
-    return m;
-  };
-  return a >= b ? Columns{} : upto(b) & ~upto(a);
-}
-
-// One bit for each of eight bytes, set where the byte is zero.
-inline unsigned zero_bytes(uint64_t x) {
-  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t z = ~(((x & Low7) + Low7) | x | Low7);  // 0x80 in each zero byte
-  return static_cast<unsigned>(((z >> 7) * 0x0102040810204080ull) >> 56);
-}
-
-// The columns i < n where a[i] == b[i]; both are read for 80 bytes.
-Columns equal(const uint8_t* a, const uint8_t* b, int n) {
-  Columns m;
-  for (int k = 0; k < 10; ++k) {
-    uint64_t x, y;
-    std::memcpy(&x, a + 8 * k, 8);
-    std::memcpy(&y, b + 8 * k, 8);
-    const uint64_t bits = zero_bytes(x ^ y);
-    if (k < 8)
-      m.lo |= bits << (8 * k);
-    else
-      m.hi |= bits << (8 * (k - 8));
-  }
-  return m & span(0, n);
-}
-
 // The one-parameter strings in the order of Painter::Cap.
 constexpr std::string TerminalCaps::*OneParam[] = {
     &TerminalCaps::hpa, &TerminalCaps::vpa, &TerminalCaps::cuf, &TerminalCaps::cub,
@@ -220,13 +152,16 @@ struct Painter::Bytes {
   void add(std::string_view s) { out.append(s); }
   void add(const Motion& m) { painter.emit(m, out); }
   size_t size() const { return out.size(); }
+  bool enough() const { return false; }
 };
 
 struct Painter::Tally {
   size_t n = 0;
+  size_t limit = SIZE_MAX;  // a way this long has lost already
   void add(std::string_view s) { n += s.size(); }
   void add(const Motion& m) { n += m.size; }
   size_t size() const { return n; }
+  bool enough() const { return n >= limit; }
 };
 
 Painter::Motion Painter::text(std::string_view s, int times) {
@@ -372,6 +307,7 @@ void Painter::write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int fr
       ++i;
       continue;
     }
+    if (o.enough()) return;
     o.add(move(p, t, i, &now));
     p = Pen{t, i, Col::Known};
     int j = i;
@@ -410,177 +346,157 @@ void Painter::write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int fr
   }
 }
 
-bool Painter::worth_sliding(const Row& want, const Row& shown, int f, int l) {
+Painter::Offsets Painter::slide_offsets(const Row& want, const Row& shown, int f, int l) {
   // A slide pays only where runs of the text wanted are on the row already,
-  // elsewhere: the four-cell runs that are to change must be found in what
-  // it shows.
-  auto key = [](const Row& r, int c) {
-    return (static_cast<unsigned>((r[c] * 31u + r[c + 1]) * 31u + r[c + 2]) * 31u + r[c + 3]) & 1023u;
+  // elsewhere: the four-cell runs that are to change are looked up in what
+  // it shows, and each one found votes for how far it is from its place.
+  Offsets out;
+  constexpr int W = Screen::Cols;
+  auto four = [](const Row& r, int c) {
+    uint32_t x;
+    std::memcpy(&x, r.data() + c, sizeof x);
+    return x;
   };
-  std::array<uint64_t, 16> seen{};
-  for (int c = 0; c + 3 < Screen::Cols; ++c) {
-    const unsigned k = key(shown, c);
-    seen[k >> 6] |= uint64_t{1} << (k & 63);
+  auto key = [](uint32_t x) { return (x * 0x9E3779B1u) >> 24; };
+  std::array<uint8_t, 256> first{};  // 1 + the first column of a run with that key, or 0
+  std::array<uint8_t, W> then{};     // 1 + the next column with the same key, or 0
+  for (int c = W - 4; c >= 0; --c) {
+    const unsigned k = key(four(shown, c));
+    then[c] = first[k];
+    first[k] = static_cast<uint8_t>(c + 1);
   }
+  std::array<uint8_t, 2 * W> votes{};  // by + W
   int found = 0, looked = 0;
-  for (int c = f; c + 3 < Screen::Cols && c <= l; ++c) {
+  for (int c = f; c + 3 < W && c <= l; ++c) {
     if (want[c] == shown[c] || want[c] == Blank) continue;
-    const unsigned k = key(want, c);
     ++looked;
-    found += seen[k >> 6] >> (k & 63) & 1;
+    const uint32_t run = four(want, c);
+    bool seen = false;
+    for (int at = first[key(run)]; at != 0; at = then[at - 1]) {
+      if (four(shown, at - 1) != run) continue;
+      seen = true;
+      ++votes[at - 1 - c + W];
+    }
+    found += seen;
   }
   // Most of them, where text moved; a few by chance, where it is new.
-  return found >= 4 && 4 * found >= looked;
+  if (found < 4 || 4 * found < looked) return out;
+  // The distances most runs agree on (a run of five cells or more gives two
+  // votes), nearest first among equals.
+  for (int n = 0; n < static_cast<int>(out.by.size()); ++n) {
+    int pick = 0, most = 1;
+    for (int d = 1; d < W; ++d)
+      for (int by : {-d, d})
+        if (votes[by + W] > most) most = votes[by + W], pick = by;
+    if (pick == 0) break;
+    out.by[out.count++] = pick;
+    votes[pick + W] = 0;
+  }
+  return out;
 }
 
-Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int l) const {
-  // For every distance, the column to delete or insert at that leaves most
-  // cells as wanted: those in front of it as they are, those behind it moved.
+Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int l, const Offsets& at) const {
+  // For each distance the runs point to, the column to delete or insert at
+  // that leaves most cells as wanted: those in front of it as they are, those
+  // behind it moved.
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   Slide best;
-  if (!can_delete && !can_insert) return best;
-  constexpr int W = Screen::Cols;
-  std::array<int, W + 1> same{};    // same[c]: cells before c as wanted already
-  std::array<int, W + 1> blanks{};  // blanks[c]: cells before c wanted blank
-  for (int c = 0; c < W; ++c) {
+  std::array<int, Screen::Cols + 1> same{};    // same[c]: cells before c as wanted already
+  std::array<int, Screen::Cols + 1> blanks{};  // blanks[c]: cells before c wanted blank
+  for (int c = 0; c < Screen::Cols; ++c) {
     same[c + 1] = same[c] + (want[c] == shown[c]);
     blanks[c + 1] = blanks[c] + (want[c] == Blank);
   }
-  const int base = same[W];
+  const int base = same[Screen::Cols];
   // Not worth it unless it saves more cells than the control string costs.
   int best_score = base + 4;
-  // Rows with room behind them, so that a row from any column on can be
-  // compared with the other a word at a time.
-  std::array<uint8_t, 2 * W> w, sh, blank;
-  std::copy(want.begin(), want.end(), w.begin());
-  std::copy(shown.begin(), shown.end(), sh.begin());
-  std::fill(w.begin() + W, w.end(), Blank);
-  std::fill(sh.begin() + W, sh.end(), Blank);
-  blank.fill(Blank);
-  const Columns wanted_blank = equal(w.data(), blank.data(), W);
-  const Columns differ = ~equal(w.data(), sh.data(), W) & span(0, W);
-  const Columns to_blank = wanted_blank & differ;  // wanted blank, not blank yet
-  // Scanning from the right, a column's score can beat the best only where
-  // it rises, by one or (inserting) two: those columns alone are visited,
-  // and not at all where even every rise together would not be enough.
-  auto scan = [&](int by, int last, Columns up, Columns up2, auto score) {
-    const int at_last = score(last);
-    up = up & span(f, last);
-    if (at_last + up.count() + (up2 & up).count() <= best_score) return;
-    if (at_last > best_score) {
-      best_score = at_last;
-      best = Slide{last, by};
-    }
-    for (; !up.none(); up.drop(up.highest())) {
-      const int p = up.highest();
-      if (const int sc = score(p); sc > best_score) {
-        best_score = sc;
-        best = Slide{p, by};
+  std::array<int, 4> by = at.by;  // nearest first
+  for (int i = 1; i < at.count; ++i)
+    for (int j = i; j > 0 && std::abs(by[j]) < std::abs(by[j - 1]); --j) std::swap(by[j], by[j - 1]);
+  for (int k = 0; k < at.count; ++k) {
+    const int d = std::abs(by[k]);
+    // Cells before f are as wanted: nothing there is slid.
+    if (d >= Screen::Cols - base || d > l - f) continue;
+    if (by[k] > 0 && can_delete) {
+      // Deleting d at p: cells p+d.. come to p.., blanks fill the end.
+      int behind = blanks[Screen::Cols] - blanks[Screen::Cols - d];
+      for (int p = Screen::Cols - d - 1; p >= f; --p) {
+        behind += want[p] == shown[p + d];
+        if (same[p] + behind > best_score) {
+          best_score = same[p] + behind;
+          best = Slide{p, -d};
+        }
       }
     }
-  };
-  // Cells before f are as wanted: nothing there is slid.
-  for (int d = 1; d < W - base && d <= l - f; ++d) {
-    const int last = W - d - 1;  // the rightmost column to slide at
-    if (can_delete) {
-      // Deleting d at p: cells p+d.. come to p.., blanks fill the end. One
-      // column further left, the cell there counts as it comes, no longer
-      // as it is.
-      const Columns came = equal(w.data(), sh.data() + d, W - d);  // at q: shown[q + d] is wanted
-      const int tail = blanks[W] - blanks[W - d];
-      scan(-d, last, came & differ, Columns{},
-           [&](int p) { return same[p] + tail + (came & span(p, W - d)).count(); });
-    }
-    if (can_insert) {
-      // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d.. One column
-      // further left, p is blank instead of as it is, and p + d is shown[p]
-      // instead of blank.
-      const Columns went = equal(w.data() + d, sh.data(), W - d);  // at q: shown[q] is wanted at q + d
-      const Columns blank_on = wanted_blank >> d;                 // at q: q + d is wanted blank
-      const Columns kept = ~differ & ~wanted_blank;                 // blanking q loses it
-      const Columns first = to_blank;                               // blanking q gains it
-      const Columns second = went & ~blank_on;                      // shown[q] at q + d gains it
-      const Columns lost = ~went & blank_on;                        // ... loses the blank there
-      scan(d, last, (first & ~lost) | (second & ~kept), first & second, [&](int p) {
-        return same[p] + blanks[p + d] - blanks[p] + (went & span(p, W - d)).count();
-      });
+    if (by[k] < 0 && can_insert) {
+      // Inserting d at p: blanks at p..p+d-1, cells p.. go to p+d..
+      int behind = 0;
+      for (int p = Screen::Cols - d - 1; p >= f; --p) {
+        behind += want[p + d] == shown[p];
+        const int score = same[p] + blanks[p + d] - blanks[p] + behind;
+        if (score > best_score) {
+          best_score = score;
+          best = Slide{p, d};
+        }
+      }
     }
   }
   return best;
 }
 
-std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& shown, int f, int l) const {
-  // Each cell wanted is taken from the one `o` columns to its left (blank
-  // past either end); o changes from one run of cells to the next at the
-  // price of a slide. The cheapest runs, by cells left to write, win.
-  //
-  // The costs of all offsets lie within Change + 2 of the least, so they
-  // are kept as sets of offsets, one for each cost above the least, and
-  // each column is a few operations on those sets.
+std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& shown, int f, int l,
+                                                 const Offsets& at) const {
+  // Each cell wanted is taken from one the runs point to (blank past either
+  // end), or from its own place; that changes from one stretch of cells to
+  // the next at the price of a slide. The cheapest stretches, by cells left
+  // to write, win.
   std::vector<Slide> out;
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   if (!can_delete || !can_insert) return out;
-  constexpr int Far = 20;  // the farthest slide looked at
-  const int M = std::min(Far, l - f);
-  const int N = 2 * M + 1;   // offsets -M..M
+  constexpr int Far = 20;    // the farthest slide looked at
   constexpr int Change = 8;  // about a slide's bytes and the motion to it
-  constexpr int Levels = Change + 3;
-  static_assert(2 * Far + 1 <= 64, "offsets fit a word");
-  const uint64_t all = (uint64_t{1} << N) - 1;
-  // level[k]: the offsets whose cost is the least plus k.
-  std::array<uint64_t, Levels> level{};
-  level[0] = uint64_t{1} << M;
-  level[Change] = all & ~level[0];
-  // Offset o of column c takes shown[c + M - o]: in `rev`, reversed and
-  // with blanks past both ends, the offsets of a column lie side by side.
-  constexpr int Pad = 2 * Far + 8;
-  std::array<uint8_t, Screen::Cols + 2 * Pad> rev;
-  rev.fill(Blank);
-  for (int c = 0; c < Screen::Cols; ++c) rev[Pad + Screen::Cols - 1 - c] = shown[c];
-  // Where the offsets jumped to the least one's cost plus a slide at column
-  // c, and which offset that was.
-  std::array<uint64_t, Screen::Cols> jumped;
-  std::array<int8_t, Screen::Cols> least_at;
+  std::array<int, 5> by{};   // cell c is shown[c + by[k]]; by[0] = 0, in place
+  int n = 1;
+  for (int k = 0; k < at.count; ++k)
+    if (std::abs(at.by[k]) <= std::min(Far, l - f)) by[n++] = at.by[k];
+  if (n < 3) return out;  // one distance is a single slide
+  std::array<int, 5> cost;
+  std::fill(cost.begin(), cost.end(), Change);
+  cost[0] = 0;
+  // from[c][k]: where cells before c were taken from, where that changed at c.
+  // Cells before f are as wanted where they are.
+  std::array<std::array<int8_t, 5>, Screen::Cols> from;
   for (int c = f; c < Screen::Cols; ++c) {
-    const int least = __builtin_ctzll(level[0]);
-    // Offsets 0..N-1 of this column: rev[Pad + Cols - 1 - (c + M) ...].
-    const uint8_t* there = rev.data() + Pad + Screen::Cols - 1 - c - M;
-    uint64_t miss = 0;
-    for (int k = 0; k < 6; ++k) {
-      uint64_t x;
-      std::memcpy(&x, there + 8 * k, 8);
-      miss |= static_cast<uint64_t>(zero_bytes(x ^ (want[c] * 0x0101010101010101ull))) << (8 * k);
+    int least = 0;
+    for (int k = 1; k < n; ++k)
+      if (cost[k] < cost[least]) least = k;
+    // A stretch may start here from the cheapest one; those after it in
+    // `by` are weighed against its cost with this column counted already,
+    // which keeps a stretch going where starting one gains nothing yet.
+    for (int k = 0; k < n; ++k) {
+      const int src = c + by[k];
+      const uint8_t there = src >= 0 && src < Screen::Cols ? shown[src] : Blank;
+      const int reach = cost[least] + Change;
+      if (reach < cost[k]) {
+        cost[k] = reach;
+        from[c][k] = static_cast<int8_t>(least);
+      } else {
+        from[c][k] = static_cast<int8_t>(k);
+      }
+      cost[k] += want[c] != there;
     }
-    miss = ~miss & all;
-    // Offsets costing more than the least one's cost plus a slide come from
-    // it; those after it in the row of offsets are weighed against its cost
-    // with this column's cell counted already.
-    const uint64_t below = (uint64_t{1} << least) - 1;
-    const uint64_t above = all & ~below & ~(uint64_t{1} << least);
-    const bool least_missed = (miss >> least) & 1;
-    const uint64_t over = level[Change + 1] | level[Change + 2];
-    const uint64_t jump_below = below & over;
-    const uint64_t jump_above = above & (least_missed ? level[Change + 2] : over);
-    level[Change + 1] &= ~(jump_below | jump_above);
-    level[Change + 2] &= ~(jump_below | jump_above);
-    level[Change] |= jump_below;
-    level[Change + least_missed] |= jump_above;
-    jumped[c] = jump_below | jump_above;
-    least_at[c] = static_cast<int8_t>(least);
-    // A cell not as wanted costs one more.
-    for (int k = Levels - 1; k > 0; --k) level[k] = (level[k] & ~miss) | (level[k - 1] & miss);
-    level[0] &= ~miss;
-    if (level[0] == 0) std::copy(level.begin() + 1, level.end(), level.begin()), level[Levels - 1] = 0;
   }
-  int o = __builtin_ctzll(level[0]);
+  int k = 0;
+  for (int j = 1; j < n; ++j)
+    if (cost[j] < cost[k]) k = j;
   for (int c = Screen::Cols - 1; c >= f; --c) {
-    const int before = c == f ? M : (jumped[c] >> o & 1) ? least_at[c] : o;
-    if (c == f && o != M) out.push_back(Slide{f, o - M});
-    if (c > f && before != o) {
-      out.push_back(Slide{c, o - before});
-      o = before;
+    const int before = c == f ? 0 : from[c][k];
+    if (c == f && k != 0) out.push_back(Slide{f, -by[k]});
+    if (c > f && before != k) {
+      out.push_back(Slide{c, by[before] - by[k]});
+      k = before;
     }
   }
   std::reverse(out.begin(), out.end());
@@ -675,7 +591,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
         if (clear_right && (caps_.el.empty() || l < end)) continue;
         Pen p = start;
         Row now = start_row;
-        Tally o{start_size};
+        Tally o{start_size, have ? best_size : SIZE_MAX};
         change_row(t, want, f, l, lead, end, clear_left, clear_right, p, now, o);
         if (!have || o.size() < best_size) {
           best = Way{slides, clear_left, clear_right};
@@ -701,12 +617,12 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   differ(shown, f, l);
   int changed = 0;
   for (int c = f; c <= l; ++c) changed += shown[c] != want[c];
-  if (changed >= MinSlid && worth_sliding(want, shown, f, l)) {
-    if (const Slide sl = find_slide(want, shown, f, l); sl.by != 0) {
+  if (const Offsets at = changed >= MinSlid ? slide_offsets(want, shown, f, l) : Offsets{}; at.count > 0) {
+    if (const Slide sl = find_slide(want, shown, f, l, at); sl.by != 0) {
       one.push_back(sl);
       try_slides(one);
     }
-    several = find_slides(want, shown, f, l);
+    several = find_slides(want, shown, f, l, at);
     if (several.size() > 1) try_slides(several);
   }
 

@@ -127,10 +127,16 @@ class Painter {
     int col = 0;
     int by = 0;
   };
+  // How far runs of the text wanted are from where the row shows them: a
+  // cell wanted at c is shown at c + by[i].
+  struct Offsets {
+    int count = 0;
+    std::array<int, 4> by{};
+  };
   // All look at cells f..l only, the first and the last that differ.
-  static bool worth_sliding(const Row& want, const Row& shown, int f, int l);
-  Slide find_slide(const Row& want, const Row& shown, int f, int l) const;
-  std::vector<Slide> find_slides(const Row& want, const Row& shown, int f, int l) const;
+  static Offsets slide_offsets(const Row& want, const Row& shown, int f, int l);
+  Slide find_slide(const Row& want, const Row& shown, int f, int l, const Offsets& at) const;
+  std::vector<Slide> find_slides(const Row& want, const Row& shown, int f, int l, const Offsets& at) const;
   Motion slide(const Slide& sl, Row& now) const;
   void paint_row(int t, const Row& want, std::string& out);
   template <class O>
