@@ -785,43 +785,40 @@ void Painter::paint(const Screen& s, std::string& out) {
 
   // Drawn row by row, and, where rows the terminal shows have only moved up
   // or down, also with them moved there first; the shorter is sent.
-  const Rows before = shown_;
-  const Pen pen = pen_;
-  std::string plain;
-  paint_view(want, view, row, s.col(), plain);
   const bool can_shift =
       (!caps_.il.empty() || !caps_.il1.empty()) && (!caps_.dl.empty() || !caps_.dl1.empty());
-  if (can_shift) {
-    const Rows plain_rows = shown_;
-    const Pen plain_pen = pen_;
-    shown_ = before;
-    pen_ = pen;
-    // The two most promising distances are tried.
-    std::string best = std::move(plain);
-    Rows best_rows = plain_rows;
-    Pen best_pen = plain_pen;
-    int skip = 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      const Shift sh = find_shift(want, view, skip);
-      if (sh.useful == 0) break;
-      skip = sh.by;
-      shown_ = before;
-      pen_ = pen;
-      std::string shifted;
-      shift(sh, shifted);
-      paint_view(want, view, row, s.col(), shifted);
-      if (shifted.size() < best.size()) {
-        best = std::move(shifted);
-        best_rows = shown_;
-        best_pen = pen_;
-      }
-    }
-    shown_ = best_rows;
-    pen_ = best_pen;
-    out += best;
+  const Shift first = can_shift ? find_shift(want, view, 0) : Shift{};
+  if (first.useful == 0) {
+    paint_view(want, view, row, s.col(), out);
     return;
   }
-  out += plain;
+  const Rows before = shown_;
+  const Pen pen = pen_;
+  std::string best;
+  paint_view(want, view, row, s.col(), best);
+  Rows best_rows = shown_;
+  Pen best_pen = pen_;
+  // The two most promising distances are tried.
+  Shift sh = first;
+  for (int attempt = 0; attempt < 2 && sh.useful > 0; ++attempt) {
+    shown_ = before;
+    pen_ = pen;
+    std::string shifted;
+    shift(sh, shifted);
+    paint_view(want, view, row, s.col(), shifted);
+    if (shifted.size() < best.size()) {
+      best = std::move(shifted);
+      best_rows = shown_;
+      best_pen = pen_;
+    }
+    if (attempt == 0) {
+      shown_ = before;
+      sh = find_shift(want, view, first.by);
+    }
+  }
+  shown_ = best_rows;
+  pen_ = best_pen;
+  out += best;
 }
 
 std::string Painter::notice_text(int rows, int cols) {
