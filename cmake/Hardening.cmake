@@ -9,6 +9,15 @@
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# The core library is built position-independent only to go into that
+# executable; nothing can interpose its functions, and saying so lets the
+# compiler inline them as it would without -fPIC (a key's work took a
+# quarter longer without it).
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-fno-semantic-interposition KORVALEN_HAVE_NO_INTERPOSITION)
+if(KORVALEN_HAVE_NO_INTERPOSITION)
+  add_compile_options(-fno-semantic-interposition)
+endif()
 
 # Some compilers define _FORTIFY_SOURCE themselves; undefine it first so that
 # the level is ours and no redefinition warning is given.
