@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,44 @@ void append_utf8(std::string& s, char32_t cp) {
   }
 }
 
+// Rows compared eight cells at a time.
+static_assert(std::endian::native == std::endian::little, "the first cell of a word is its low byte");
+using Cells = std::array<uint8_t, 80>;
+
+uint64_t word(const Cells& r, int at) {
+  uint64_t w;
+  std::memcpy(&w, r.data() + at, sizeof w);
+  return w;
+}
+
+// The first column where a and b differ, or 80.
+int first_difference(const Cells& a, const Cells& b) {
+  for (int at = 0; at < 80; at += 8)
+    if (const uint64_t x = word(a, at) ^ word(b, at); x != 0) return at + __builtin_ctzll(x) / 8;
+  return 80;
+}
+
+// The last column from `from` on where a and b differ, or from - 1.
+int last_difference(const Cells& a, const Cells& b, int from) {
+  for (int at = 72; at >= 0; at -= 8) {
+    if (const uint64_t x = word(a, at) ^ word(b, at); x != 0) {
+      const int c = at + 7 - __builtin_clzll(x) / 8;
+      return c >= from ? c : from - 1;
+    }
+    if (at <= from) break;
+  }
+  return from - 1;
+}
+
+const Cells& blank_cells() {
+  static const Cells blanks = [] {
+    Cells b;
+    b.fill(' ');
+    return b;
+  }();
+  return blanks;
+}
+
 // The one-parameter strings in the order of Painter::Cap.
 constexpr std::string TerminalCaps::*OneParam[] = {
     &TerminalCaps::hpa, &TerminalCaps::vpa, &TerminalCaps::cuf, &TerminalCaps::cub,
@@ -45,6 +85,8 @@ constexpr std::string TerminalCaps::*OneParam[] = {
 }  // namespace
 
 Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(utf8) {
+  for (auto& r : one_len_) r.fill(LenUnknown);
+  for (auto& r : cup_len_) r.fill(LenUnknown);
   for (int b = 0; b < 256; ++b) {
     std::string& g = glyphs_[b];
     if (b == 0)
@@ -101,7 +143,7 @@ std::string_view Painter::work_out(
 std::string_view Painter::param(Cap c, int a) const {
   const std::string& cap = caps_.*OneParam[c];
   // Every count and place asked for is within a row: outside, none is known.
-  if (cap.empty() || a < 0 || a >= MemoArgs) return {};
+  if (cap.empty() || a < 0 || static_cast<unsigned>(a) >= MemoArgs) return {};
   return memoised(memo1_[c], static_cast<size_t>(a), MemoArgs, cap, a, 0, false);
 }
 
@@ -167,10 +209,44 @@ struct Painter::Tally {
 Painter::Motion Painter::text(std::string_view s, int times) {
   Motion m;
   if (s.empty() || times <= 0) return m;
-  m.pieces[0] = {s.data(), static_cast<uint16_t>(s.size()), static_cast<uint16_t>(times)};
+  m.pieces[0] = {s.data(), static_cast<uint16_t>(s.size()), static_cast<uint16_t>(times), Motion::Text, 0};
   m.count = 1;
   m.size = static_cast<uint16_t>(s.size() * static_cast<size_t>(times));
   return m;
+}
+
+Painter::Motion Painter::one(Cap cap, int a) const {
+  Motion m;
+  const size_t n = one_len(cap, a);
+  if (n == 0) return m;
+  m.pieces[0] = {nullptr, static_cast<uint16_t>(a), 1, Motion::One, static_cast<uint8_t>(cap)};
+  m.count = 1;
+  m.size = static_cast<uint16_t>(n);
+  return m;
+}
+
+Painter::Motion Painter::at(int row, int col) const {
+  Motion m;
+  const size_t n = cup_len(row, col);
+  if (n == 0) return m;
+  m.pieces[0] = {nullptr, static_cast<uint16_t>(col), 1, Motion::Cup, static_cast<uint8_t>(row)};
+  m.count = 1;
+  m.size = static_cast<uint16_t>(n);
+  return m;
+}
+
+size_t Painter::work_out_len(Cap cap, int a) const {
+  if (a < 0 || static_cast<unsigned>(a) >= MemoArgs) return 0;
+  uint8_t& n = one_len_[cap][static_cast<size_t>(a)];
+  if (n == LenUnknown) n = static_cast<uint8_t>(std::min<size_t>(param(cap, a).size(), LenLong));
+  return n == LenLong ? param(cap, a).size() : n;
+}
+
+size_t Painter::work_out_cup_len(int row, int col) const {
+  if (row < 0 || row >= Screen::Rows || col < 0 || col >= Screen::Cols) return cup(row, col).size();
+  uint8_t& n = cup_len_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+  if (n == LenUnknown) n = static_cast<uint8_t>(std::min<size_t>(cup(row, col).size(), LenLong));
+  return n == LenLong ? cup(row, col).size() : n;
 }
 
 void Painter::join(Motion& m, const Motion& then) {
@@ -182,10 +258,19 @@ void Painter::join(Motion& m, const Motion& then) {
 void Painter::emit(const Motion& m, std::string& out) const {
   for (uint8_t i = 0; i < m.count; ++i) {
     const Motion::Piece& p = m.pieces[i];
-    if (p.text != nullptr) {
-      for (int k = 0; k < p.times; ++k) out.append(p.text, p.at);
-    } else {
-      for (int c = p.at; c < p.at + p.times; ++c) out += glyph((*m.row)[c]);
+    switch (p.kind) {
+      case Motion::Text:
+        for (int k = 0; k < p.times; ++k) out.append(p.text, p.at);
+        break;
+      case Motion::One:
+        out += param(static_cast<Cap>(p.which), p.at);
+        break;
+      case Motion::Cup:
+        out += cup(p.which, p.at);
+        break;
+      case Motion::Cells:
+        for (int c = p.at; c < p.at + p.times; ++c) out += glyph((*m.row)[c]);
+        break;
     }
   }
 }
@@ -196,25 +281,25 @@ void Painter::emit(const Motion& m, std::string& out) const {
 Painter::Motion Painter::vertical(int from, int to) const {
   if (from == to) return {};
   const int n = std::abs(to - from);
-  const std::string& one = to > from ? caps_.cud1 : caps_.cuu1;
-  Motion best = text(param(to > from ? Cud : Cuu, n));
-  const Motion at = text(param(Vpa, to));
+  const std::string& unit = to > from ? caps_.cud1 : caps_.cuu1;
+  Motion best = one(to > from ? Cud : Cuu, n);
+  const Motion at = one(Vpa, to);
   if (best.empty() || (!at.empty() && at.size < best.size)) best = at;
-  if (!one.empty() && (best.empty() || one.size() * static_cast<size_t>(n) < best.size)) best = text(one, n);
+  if (!unit.empty() && (best.empty() || unit.size() * static_cast<size_t>(n) < best.size)) best = text(unit, n);
   return best;
 }
 
 Painter::Motion Painter::forward(int a, int b, const Row* now) const {
   // Over cells whose content is known, writing them again moves as well.
   if (a == b) return {};
-  Motion out = text(param(Cuf, b - a));
+  Motion out = one(Cuf, b - a);
   if (now != nullptr) {
     // The cells themselves only where they are shorter: counted first.
     size_t len = 0;
     for (int c = a; c < b && (out.empty() || len < out.size); ++c) len += glyph_len_[(*now)[c]];
     if (out.empty() || len < out.size) {
       out = Motion{};
-      out.pieces[0] = {nullptr, static_cast<uint16_t>(a), static_cast<uint16_t>(b - a)};
+      out.pieces[0] = {nullptr, static_cast<uint16_t>(a), static_cast<uint16_t>(b - a), Motion::Cells, 0};
       out.count = 1;
       out.size = static_cast<uint16_t>(len);
       out.row = now;
@@ -227,14 +312,14 @@ Painter::Motion Painter::forward(int a, int b, const Row* now) const {
 
 Painter::Motion Painter::horizontal(int from, int to, const Row* now) const {
   if (from == to) return {};
-  Motion best = text(param(Hpa, to));
+  Motion best = one(Hpa, to);
   auto offer = [&best](const Motion& cand) {
     if (!cand.empty() && (best.empty() || cand.size < best.size)) best = cand;
   };
   if (to > from) {
     offer(forward(from, to, now));
   } else {
-    offer(text(param(Cub, from - to)));
+    offer(one(Cub, from - to));
     if (!caps_.cub1.empty()) offer(text(caps_.cub1, from - to));
   }
   // From the row's start: a carriage return and at least one byte more.
@@ -256,18 +341,18 @@ Painter::Motion Painter::move(const Pen& p, int row, int col, const Row* now) co
     // written again, and then no other way need be worked out.
     const int n = col - p.col;
     const size_t len = glyph_len_[(*now)[p.col]] + (n == 2 ? glyph_len_[(*now)[p.col + 1]] : 0);
-    auto longer = [len](std::string_view s) { return s.empty() || len < s.size(); };
-    if (len <= 2 && len < cup(row, col).size() && longer(param(Hpa, col)) && longer(param(Cuf, n)) &&
+    auto longer = [len](size_t other) { return other == 0 || len < other; };
+    if (len <= 2 && len < cup_len(row, col) && longer(one_len(Hpa, col)) && longer(one_len(Cuf, n)) &&
         !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len)) {
       Motion m;
-      m.pieces[0] = {nullptr, static_cast<uint16_t>(p.col), static_cast<uint16_t>(n)};
+      m.pieces[0] = {nullptr, static_cast<uint16_t>(p.col), static_cast<uint16_t>(n), Motion::Cells, 0};
       m.count = 1;
       m.size = static_cast<uint16_t>(len);
       m.row = now;
       return m;
     }
   }
-  Motion best = text(cup(row, col));
+  Motion best = at(row, col);
   if (p.state == Col::Unknown) return best;
   const int from = p.state == Col::Known ? p.col : 0;
   if (p.state == Col::Known && p.row == row && p.col == col) return {};
@@ -286,18 +371,20 @@ template <class O>
 void Painter::put(Pen& p, O& o, uint8_t b, int count) const {
   o.add(count > 1 ? rep(b, count) : glyph(b));
   p.col += count;
-  if (p.col >= cols_) {
-    if (!caps_.am)
-      p.col = cols_ - 1;
-    else if (caps_.xenl)
-      p.state = Col::Pending;
-    else  // many terminals said to wrap at once hold the wrap: place the cursor afresh
-      p.state = Col::Unknown;
-  }
+  if (p.col >= cols_) put_past_end(p);
+}
+
+void Painter::put_past_end(Pen& p) const {
+  if (!caps_.am)
+    p.col = cols_ - 1;
+  else if (caps_.xenl)
+    p.state = Col::Pending;
+  else  // many terminals said to wrap at once hold the wrap: place the cursor afresh
+    p.state = Col::Unknown;
 }
 
 template <class O>
-void Painter::write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int from, int to) const {
+void Painter::write_cells(Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to) const {
   // Where the last column wraps at once, the window's bottom-right cell would
   // scroll the whole screen; it is left as it is.
   const bool corner = caps_.am && !caps_.xenl && t == rows_ - 1;
@@ -315,15 +402,13 @@ void Painter::write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int fr
     int k = i;
     while (k <= j) {
       const uint8_t b = want[k];
-      int n = 1;
-      while (k + n <= j && want[k + n] == b) ++n;
+      const int n = std::min(static_cast<int>(runs[k]), j - k + 1);  // the same byte n times
       if (n > 4 && b == Blank && !caps_.ech.empty()) {
-        const std::string_view erase = param(Ech, n);
+        const Motion erase = one(Ech, n);
         const Motion on = k + n <= j ? horizontal(k, k + n, nullptr) : Motion{};
-        if (!erase.empty() && erase.size() + on.size < static_cast<size_t>(n)) {
+        if (!erase.empty() && erase.size + on.size < static_cast<size_t>(n)) {
           o.add(erase);
           o.add(on);
-          std::fill(now.begin() + k, now.begin() + k + n, Blank);
           if (k + n <= j) p.col = k + n;
           k += n;
           continue;
@@ -333,15 +418,24 @@ void Painter::write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int fr
         const std::string_view r = rep(b, n);
         if (!r.empty() && r.size() < static_cast<size_t>(n)) {
           put(p, o, b, n);
-          std::fill(now.begin() + k, now.begin() + k + n, b);
           k += n;
           continue;
         }
       }
-      put(p, o, b);
-      now[k] = b;
-      ++k;
+      // Otherwise cells are written as they are: a run of four or fewer at
+      // once (nothing shorter is erased or repeated), of more the first
+      // cell, and the rest looked at again.
+      const int plain = n > 4 ? 1 : n;
+      if constexpr (std::is_same_v<O, Tally>) {
+        o.n += static_cast<size_t>(plain) * glyph_len_[b];
+        p.col += plain;
+        if (p.col >= cols_) put_past_end(p);
+      } else {
+        for (int m = 0; m < plain; ++m) put(p, o, b);
+      }
+      k += plain;
     }
+    std::copy(want.begin() + i, want.begin() + j + 1, now.begin() + i);
     i = j + 1;
   }
 }
@@ -535,8 +629,8 @@ bool Painter::slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& no
 }
 
 template <class O>
-void Painter::change_row(int t, const Row& want, int f, int l, int lead, int end, bool clear_left,
-                         bool clear_right, Pen& p, Row& now, O& o) const {
+void Painter::change_row(int t, const Row& want, const Runs& runs, int f, int l, int lead, int end,
+                         bool clear_left, bool clear_right, Pen& p, Row& now, O& o) const {
   int from = f;
   if (clear_left) {
     int q = lead - 1;
@@ -547,7 +641,7 @@ void Painter::change_row(int t, const Row& want, int f, int l, int lead, int end
     std::fill(now.begin(), now.begin() + q + 1, Blank);
     from = lead;
   }
-  if (f < Screen::Cols) write_cells(p, o, t, want, now, from, clear_right ? end - 1 : l);
+  if (f < Screen::Cols) write_cells(p, o, t, want, runs, now, from, clear_right ? end - 1 : l);
   if (clear_right) {
     int k = end;
     while (k < Screen::Cols && now[k] == Blank) ++k;
@@ -562,15 +656,15 @@ void Painter::change_row(int t, const Row& want, int f, int l, int lead, int end
 void Painter::paint_row(int t, const Row& want, std::string& out) {
   Row& shown = shown_[t];
   if (shown == want) return;
-  int lead = 0;
-  while (lead < Screen::Cols && want[lead] == Blank) ++lead;
-  int end = Screen::Cols;  // one past the last non-blank cell wanted
-  while (end > 0 && want[end - 1] == Blank) --end;
+  const int lead = first_difference(want, blank_cells());
+  const int end = last_difference(want, blank_cells(), 0) + 1;  // one past the last non-blank cell wanted
+  Runs runs;  // runs[c]: how many cells from c on want the same byte
+  uint8_t run = 1;
+  runs[Screen::Cols - 1] = 1;
+  for (int c = Screen::Cols - 2; c >= 0; --c) runs[c] = run = want[c] == want[c + 1] ? run + 1 : 1;
   auto differ = [&want](const Row& r, int& f, int& l) {
-    f = 0;
-    while (f < Screen::Cols && r[f] == want[f]) ++f;
-    l = Screen::Cols - 1;
-    while (l >= f && r[l] == want[l]) --l;
+    f = first_difference(r, want);
+    l = last_difference(r, want, f);
   };
 
   // Each way of changing the row is counted; the shortest is then written.
@@ -592,7 +686,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
         Pen p = start;
         Row now = start_row;
         Tally o{start_size, have ? best_size : SIZE_MAX};
-        change_row(t, want, f, l, lead, end, clear_left, clear_right, p, now, o);
+        change_row(t, want, runs, f, l, lead, end, clear_left, clear_right, p, now, o);
         if (!have || o.size() < best_size) {
           best = Way{slides, clear_left, clear_right};
           best_size = o.size();
@@ -631,7 +725,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   Bytes o{*this, out};
   if (best.slides != nullptr) slide_row(t, *best.slides, p, now, o, SIZE_MAX);
   differ(now, f, l);
-  change_row(t, want, f, l, lead, end, best.clear_left, best.clear_right, p, now, o);
+  change_row(t, want, runs, f, l, lead, end, best.clear_left, best.clear_right, p, now, o);
   pen_ = p;
   const uint8_t corner = now[Screen::Cols - 1];
   shown = want;
@@ -660,9 +754,9 @@ uint64_t Painter::row_key(const Row& r) {
   return h;
 }
 
-Painter::Motion Painter::lines(Cap n_lines, const std::string& one, int n) const {
-  Motion s = text(param(n_lines, n));
-  if (!one.empty() && (s.empty() || one.size() * static_cast<size_t>(n) < s.size)) s = text(one, n);
+Painter::Motion Painter::lines(Cap n_lines, const std::string& unit, int n) const {
+  Motion s = one(n_lines, n);
+  if (!unit.empty() && (s.empty() || unit.size() * static_cast<size_t>(n) < s.size)) s = text(unit, n);
   return s;
 }
 

@@ -94,29 +94,49 @@ class Painter {
 
   // A control string or cursor motion worked out but not yet sent: up to
   // four pieces, each a string some times over or cells of a row sent again.
+  // The one-parameter strings, by their place in the table of them.
+  enum Cap { Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Il, Dl, Ich, Dch, CapCount };
+  // The parametrised ones are only looked up when the motion is written;
+  // weighing motions needs their lengths alone.
   struct Motion {
+    enum Kind : uint8_t { Text, One, Cup, Cells };
     struct Piece {
-      const char* text;  // nullptr: the cells from `at` on, `times` of them
-      uint16_t at;       // the text's length, or the first cell
-      uint16_t times;
+      const char* text;  // Text: the string, `at` bytes long
+      uint16_t at;       // One: the parameter; Cup: the column; Cells: the first cell
+      uint16_t times;    // Text, Cells: how many times, how many cells
+      Kind kind;
+      uint8_t which;  // One: the capability; Cup: the row
     };
-    std::array<Piece, 4> pieces{};
+    std::array<Piece, 4> pieces;  // the first `count` of them
     uint8_t count = 0;
     uint16_t size = 0;  // bytes in all
     const Row* row = nullptr;
     bool empty() const { return size == 0; }
   };
   static Motion text(std::string_view s, int times = 1);
+  Motion one(Cap cap, int a) const;
+  Motion at(int row, int col) const;
   static void join(Motion& m, const Motion& then);
+  // Lengths of the parametrised strings, 0 where there are none.
+  size_t one_len(Cap cap, int a) const {
+    const unsigned i = static_cast<unsigned>(a);
+    if (i < MemoArgs && one_len_[cap][i] < LenLong) return one_len_[cap][i];
+    return work_out_len(cap, a);
+  }
+  size_t cup_len(int row, int col) const {
+    const unsigned r = static_cast<unsigned>(row), c = static_cast<unsigned>(col);
+    if (r < Screen::Rows && c < Screen::Cols && cup_len_[r][c] < LenLong) return cup_len_[r][c];
+    return work_out_cup_len(row, col);
+  }
+  size_t work_out_len(Cap cap, int a) const;
+  size_t work_out_cup_len(int row, int col) const;
   // Where bytes go: into the update, or only counted.
   struct Bytes;
   struct Tally;
-  // The one-parameter strings, by their place in the table of them.
-  enum Cap { Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Il, Dl, Ich, Dch, CapCount };
 
   static bool blank(const Row& r);
   static uint64_t row_key(const Row& r);
-  Motion lines(Cap n_lines, const std::string& one, int n) const;
+  Motion lines(Cap n_lines, const std::string& unit, int n) const;
   Shift find_shift(const Rows& want, int view, int skip) const;
   void shift(const Shift& sh, std::string& o);
   void paint_view(const Rows& want, int view, int row, int col, std::string& out);
@@ -141,13 +161,15 @@ class Painter {
   void paint_row(int t, const Row& want, std::string& out);
   template <class O>
   bool slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const;
+  using Runs = std::array<uint8_t, Screen::Cols>;
   template <class O>
-  void change_row(int t, const Row& want, int from, int to, int lead, int end, bool clear_left, bool clear_right,
-                  Pen& p, Row& now, O& o) const;
+  void change_row(int t, const Row& want, const Runs& runs, int from, int to, int lead, int end, bool clear_left,
+                  bool clear_right, Pen& p, Row& now, O& o) const;
   template <class O>
-  void write_cells(Pen& p, O& o, int t, const Row& want, Row& now, int from, int to) const;
+  void write_cells(Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to) const;
   template <class O>
   void put(Pen& p, O& o, uint8_t b, int count = 1) const;
+  void put_past_end(Pen& p) const;
   Motion move(const Pen& p, int row, int col, const Row* now) const;
   Motion horizontal(int from, int to, const Row* now) const;
   Motion forward(int from, int to, const Row* now) const;
@@ -170,7 +192,7 @@ class Painter {
     char text[15];
   };
   using Memo = std::vector<Short>;
-  static constexpr int MemoArgs = 128;
+  static constexpr unsigned MemoArgs = 128;
   std::string_view memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
   std::string_view work_out(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
 
@@ -178,6 +200,11 @@ class Painter {
   bool utf8_;
   mutable std::array<Memo, CapCount> memo1_;
   mutable std::array<Memo, Screen::Rows> cup_memo_;
+  // Their lengths side by side, so that weighing motions reads little.
+  static constexpr uint8_t LenUnknown = 0xFF;
+  static constexpr uint8_t LenLong = 0xFE;
+  mutable std::array<std::array<uint8_t, MemoArgs>, CapCount> one_len_;
+  mutable std::array<std::array<uint8_t, Screen::Cols>, Screen::Rows> cup_len_;
   mutable std::deque<std::string> long_;
   mutable std::string cup_elsewhere_;
   struct RepMemo {
