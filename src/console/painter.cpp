@@ -1,9 +1,9 @@
 #include "console/painter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -40,23 +40,23 @@ void append_utf8(std::string& s, char32_t cp) {
 
 // Rows compared eight cells at a time.
 static_assert(std::endian::native == std::endian::little, "the first cell of a word is its low byte");
-using Cells = std::array<uint8_t, 80>;
+using Line = std::array<uint8_t, 80>;
 
-uint64_t word(const Cells& r, int at) {
+uint64_t word(const Line& r, int at) {
   uint64_t w;
   std::memcpy(&w, r.data() + at, sizeof w);
   return w;
 }
 
 // The first column where a and b differ, or 80.
-int first_difference(const Cells& a, const Cells& b) {
+int first_difference(const Line& a, const Line& b) {
   for (int at = 0; at < 80; at += 8)
     if (const uint64_t x = word(a, at) ^ word(b, at); x != 0) return at + __builtin_ctzll(x) / 8;
   return 80;
 }
 
 // The last column from `from` on where a and b differ, or from - 1.
-int last_difference(const Cells& a, const Cells& b, int from) {
+int last_difference(const Line& a, const Line& b, int from) {
   for (int at = 72; at >= 0; at -= 8) {
     if (const uint64_t x = word(a, at) ^ word(b, at); x != 0) {
       const int c = at + 7 - __builtin_clzll(x) / 8;
@@ -67,9 +67,9 @@ int last_difference(const Cells& a, const Cells& b, int from) {
   return from - 1;
 }
 
-const Cells& blank_cells() {
-  static const Cells blanks = [] {
-    Cells b;
+const Line& blank_cells() {
+  static const Line blanks = [] {
+    Line b;
     b.fill(' ');
     return b;
   }();
@@ -77,10 +77,10 @@ const Cells& blank_cells() {
 }
 
 // The one-parameter strings in the order of Painter::Cap.
-constexpr std::string TerminalCaps::*OneParam[] = {
-    &TerminalCaps::hpa, &TerminalCaps::vpa, &TerminalCaps::cuf, &TerminalCaps::cub,
-    &TerminalCaps::cud, &TerminalCaps::cuu, &TerminalCaps::ech, &TerminalCaps::il,
-    &TerminalCaps::dl,  &TerminalCaps::ich, &TerminalCaps::dch};
+constexpr std::string TerminalCaps::*OneParam[] = {&TerminalCaps::hpa, &TerminalCaps::vpa, &TerminalCaps::cuf,
+                                                   &TerminalCaps::cub, &TerminalCaps::cud, &TerminalCaps::cuu,
+                                                   &TerminalCaps::ech, &TerminalCaps::il,  &TerminalCaps::dl,
+                                                   &TerminalCaps::ich, &TerminalCaps::dch};
 
 }  // namespace
 
@@ -285,7 +285,8 @@ Painter::Motion Painter::vertical(int from, int to) const {
   Motion best = one(to > from ? Cud : Cuu, n);
   const Motion at = one(Vpa, to);
   if (best.empty() || (!at.empty() && at.size < best.size)) best = at;
-  if (!unit.empty() && (best.empty() || unit.size() * static_cast<size_t>(n) < best.size)) best = text(unit, n);
+  if (!unit.empty() && (best.empty() || unit.size() * static_cast<size_t>(n) < best.size))
+    best = text(unit, n);
   return best;
 }
 
@@ -335,22 +336,28 @@ Painter::Motion Painter::horizontal(int from, int to, const Row* now) const {
   return best;
 }
 
+size_t Painter::step_over(const Pen& p, int row, int col, const Row& now) const {
+  // A step or two along the row, over cells known: most often they are
+  // written again, and then no other way need be worked out.
+  if (p.state != Col::Known || p.row != row || col <= p.col || col - p.col > 2) return 0;
+  const int n = col - p.col;
+  const size_t len = glyph_len_[now[p.col]] + (n == 2 ? glyph_len_[now[p.col + 1]] : 0);
+  auto longer = [len](size_t other) { return other == 0 || len < other; };
+  if (len <= 2 && len < cup_len(row, col) && longer(one_len(Hpa, col)) && longer(one_len(Cuf, n)) &&
+      !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len))
+    return len;
+  return 0;
+}
+
 Painter::Motion Painter::move(const Pen& p, int row, int col, const Row* now) const {
-  if (p.state == Col::Known && p.row == row && now != nullptr && col > p.col && col - p.col <= 2) {
-    // A step or two along the row, over cells known: most often they are
-    // written again, and then no other way need be worked out.
-    const int n = col - p.col;
-    const size_t len = glyph_len_[(*now)[p.col]] + (n == 2 ? glyph_len_[(*now)[p.col + 1]] : 0);
-    auto longer = [len](size_t other) { return other == 0 || len < other; };
-    if (len <= 2 && len < cup_len(row, col) && longer(one_len(Hpa, col)) && longer(one_len(Cuf, n)) &&
-        !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len)) {
-      Motion m;
-      m.pieces[0] = {nullptr, static_cast<uint16_t>(p.col), static_cast<uint16_t>(n), Motion::Cells, 0};
-      m.count = 1;
-      m.size = static_cast<uint16_t>(len);
-      m.row = now;
-      return m;
-    }
+  if (const size_t len = now != nullptr ? step_over(p, row, col, *now) : 0; len != 0) {
+    Motion m;
+    m.pieces[0] = {
+        nullptr, static_cast<uint16_t>(p.col), static_cast<uint16_t>(col - p.col), Motion::Cells, 0};
+    m.count = 1;
+    m.size = static_cast<uint16_t>(len);
+    m.row = now;
+    return m;
   }
   Motion best = at(row, col);
   if (p.state == Col::Unknown) return best;
@@ -384,7 +391,8 @@ void Painter::put_past_end(Pen& p) const {
 }
 
 template <class O>
-void Painter::write_cells(Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to) const {
+void Painter::write_cells(
+    Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to) const {
   // Where the last column wraps at once, the window's bottom-right cell would
   // scroll the whole screen; it is left as it is.
   const bool corner = caps_.am && !caps_.xenl && t == rows_ - 1;
@@ -395,7 +403,13 @@ void Painter::write_cells(Pen& p, O& o, int t, const Row& want, const Runs& runs
       continue;
     }
     if (o.enough()) return;
-    o.add(move(p, t, i, &now));
+    if (const size_t len = step_over(p, t, i, now); len == 0) {
+      o.add(move(p, t, i, &now));
+    } else if constexpr (std::is_same_v<O, Tally>) {
+      o.n += len;
+    } else {
+      for (int c = p.col; c < i; ++c) o.add(glyph(now[c]));
+    }
     p = Pen{t, i, Col::Known};
     int j = i;
     while (j + 1 <= to && now[j + 1] != want[j + 1] && !(corner && j + 1 == cols_ - 1)) ++j;
@@ -539,8 +553,8 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int
   return best;
 }
 
-std::vector<Painter::Slide> Painter::find_slides(const Row& want, const Row& shown, int f, int l,
-                                                 const Offsets& at) const {
+std::vector<Painter::Slide> Painter::find_slides(
+    const Row& want, const Row& shown, int f, int l, const Offsets& at) const {
   // Each cell wanted is taken from one the runs point to (blank past either
   // end), or from its own place; that changes from one stretch of cells to
   // the next at the price of a slide. The cheapest stretches, by cells left
@@ -629,8 +643,9 @@ bool Painter::slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& no
 }
 
 template <class O>
-void Painter::change_row(int t, const Row& want, const Runs& runs, int f, int l, int lead, int end,
-                         bool clear_left, bool clear_right, Pen& p, Row& now, O& o) const {
+void Painter::change_row(
+    int t, const Row& want, const Runs& runs, int f, int l, int lead, int end, bool clear_left,
+    bool clear_right, Pen& p, Row& now, O& o) const {
   int from = f;
   if (clear_left) {
     int q = lead - 1;
@@ -676,7 +691,8 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   Way best;
   size_t best_size = 0;
   bool have = false;
-  auto attempt = [&](const Pen& start, const Row& start_row, size_t start_size, const std::vector<Slide>* slides) {
+  auto attempt = [&](const Pen& start, const Row& start_row, size_t start_size,
+                     const std::vector<Slide>* slides) {
     int f, l;
     differ(start_row, f, l);
     for (bool clear_left : {false, true}) {
@@ -734,14 +750,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
 }
 
-bool Painter::blank(const Row& r) {
-  static const Row blanks = [] {
-    Row b;
-    b.fill(Blank);
-    return b;
-  }();
-  return std::memcmp(r.data(), blanks.data(), r.size()) == 0;
-}
+bool Painter::blank(const Row& r) { return r == blank_cells(); }
 
 uint64_t Painter::row_key(const Row& r) {
   // Rows are compared by this first: a word at a time, not for strength.

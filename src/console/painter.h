@@ -163,14 +163,16 @@ class Painter {
   bool slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const;
   using Runs = std::array<uint8_t, Screen::Cols>;
   template <class O>
-  void change_row(int t, const Row& want, const Runs& runs, int from, int to, int lead, int end, bool clear_left,
-                  bool clear_right, Pen& p, Row& now, O& o) const;
+  void change_row(
+      int t, const Row& want, const Runs& runs, int from, int to, int lead, int end, bool clear_left,
+      bool clear_right, Pen& p, Row& now, O& o) const;
   template <class O>
   void write_cells(Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to) const;
   template <class O>
   void put(Pen& p, O& o, uint8_t b, int count = 1) const;
   void put_past_end(Pen& p) const;
   Motion move(const Pen& p, int row, int col, const Row* now) const;
+  size_t step_over(const Pen& p, int row, int col, const Row& now) const;
   Motion horizontal(int from, int to, const Row* now) const;
   Motion forward(int from, int to, const Row* now) const;
   Motion vertical(int from, int to) const;
@@ -193,8 +195,10 @@ class Painter {
   };
   using Memo = std::vector<Short>;
   static constexpr unsigned MemoArgs = 128;
-  std::string_view memoised(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
-  std::string_view work_out(Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
+  std::string_view memoised(
+      Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
+  std::string_view work_out(
+      Memo& m, size_t i, size_t size, const std::string& cap, int a, int b, bool two) const;
 
   TerminalCaps caps_;
   bool utf8_;

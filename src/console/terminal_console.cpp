@@ -175,6 +175,7 @@ bool TerminalConsole::start(std::string& why) {
                            (!cap("setf").empty() && !cap("setb").empty()) || !cap("scp").empty());
   equipment_ = can_colour ? 0x20 : 0x30;
   painter_ = std::make_unique<Painter>(std::move(caps), utf8);
+  update_.reserve(8192);
   learn_terminfo_keys();
 
   // Output goes through a description of the terminal of our own, which can
@@ -332,7 +333,9 @@ void TerminalConsole::write_out(const std::string& data, bool ending) {
 
 void TerminalConsole::flush() {
   if (!started_ || !taken_) return;
-  std::string out = std::move(enter_);
+  // One buffer for every update: a screen's bytes never wait for it to grow.
+  std::string& out = update_;
+  out.assign(enter_);
   enter_.clear();
   if (painter_->fits())
     painter_->paint(screen(), out);

@@ -61,6 +61,7 @@ class TerminalConsole : public Console {
   KeyDecoder decoder_;
   std::unique_ptr<Painter> painter_;
   std::string enter_;  // what the next write starts with
+  std::string update_;
   bool started_ = false;
   bool taken_ = false;
   bool have_termios_ = false;
