@@ -488,6 +488,50 @@ TEST(Painter, EveryScreenChangeOfTheProgramIsExact) {
   }
 }
 
+TEST(Painter, RowsOfTheProgramsScreensSlidEitherWayAreExact) {
+  // Real text, where runs of four cells recur along a row and between rows:
+  // each row of each screen with the end slid left or right from a column
+  // on, then put back, on a terminal that can slide and one that cannot.
+  const char* const scripts[] = {"", "1", "12", "123", "1231\t40\r", "1231\t40\r4\t10\r",
+                                 "1231\t40\r4\t10\r2\t45\r"};
+  for (const Kind& kind : {Kind{"xterm", xterm_like()}, Kind{"bare", bare()}}) {
+    for (const char* keys : scripts) {
+      Session run;
+      run.type(keys).go();
+      const Screen original = run.con.screen();
+      Painter painter(kind.caps, true);
+      painter.set_size(25, 80);
+      Emulator term(25, 80);
+      term.xenl_ = kind.caps.xenl;
+      std::string out;
+      painter.paint(original, out);
+      term.feed(out);
+      for (int r = 0; r < 25; ++r) {
+        const std::string row = original.row_text(r);
+        if (trimmed(row).empty()) continue;
+        for (auto [at, by] : {std::pair{0, 3}, std::pair{10, -7}, std::pair{20, 19}, std::pair{35, -12}}) {
+          std::string slid = row.substr(0, at);
+          slid += by < 0 ? row.substr(std::min<size_t>(80, at - by)) + std::string(80, ' ')
+                         : std::string(by, ' ') + row.substr(at);
+          Screen s = original;
+          text_at(s, r, 0, slid.substr(0, 80));
+          s.set_cursor(r, 0);
+          for (const Screen* to : {static_cast<const Screen*>(&s), &original}) {
+            out.clear();
+            painter.paint(*to, out);
+            term.feed(out);
+            expect_shows(term, *to, 25, 80,
+                         std::string(kind.name) + " after \"" + keys + "\", row " + std::to_string(r + 1) +
+                             " slid by " + std::to_string(by) + " at " + std::to_string(at),
+                         kind.caps.xenl);
+            if (::testing::Test::HasFatalFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Painter, ADigitTypedSendsTheDigitAlone) {
   Painter painter(xterm_like(), true);
   painter.set_size(25, 80);
