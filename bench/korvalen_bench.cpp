@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/painter.h"
 #include "console/virtual_console.h"
 #include "forms/forms.h"
 #include "frame/program.h"
@@ -269,6 +270,86 @@ void BM_CalculationChainOverRange(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * cases));
 }
 BENCHMARK(BM_CalculationChainOverRange)->Arg(150)->Unit(benchmark::kMillisecond);
+
+// The bytes of a screen change and of the change back, as the terminal
+// console works them out (a terminal with every shortcut the painter knows,
+// as xterm's description gives them). Each iteration paints both.
+TerminalCaps xterm_caps() {
+  TerminalCaps c;
+  c.cup = "\x1b[%i%p1%d;%p2%dH";
+  c.clear = "\x1b[H\x1b[2J";
+  c.el = "\x1b[K";
+  c.el1 = "\x1b[1K";
+  c.ed = "\x1b[J";
+  c.ech = "\x1b[%p1%dX";
+  c.rep = "%p1%c\x1b[%p2%{1}%-%db";
+  c.hpa = "\x1b[%i%p1%dG";
+  c.vpa = "\x1b[%i%p1%dd";
+  c.cuf = "\x1b[%p1%dC";
+  c.cub = "\x1b[%p1%dD";
+  c.cud = "\x1b[%p1%dB";
+  c.cuu = "\x1b[%p1%dA";
+  c.cuf1 = "\x1b[C";
+  c.cub1 = "\b";
+  c.cud1 = "\n";
+  c.cuu1 = "\x1b[A";
+  c.il = "\x1b[%p1%dL";
+  c.il1 = "\x1b[L";
+  c.dl = "\x1b[%p1%dM";
+  c.dl1 = "\x1b[M";
+  c.ich = "\x1b[%p1%d@";
+  c.dch = "\x1b[%p1%dP";
+  c.dch1 = "\x1b[P";
+  c.am = true;
+  c.xenl = true;
+  return c;
+}
+
+void BM_PaintChange(benchmark::State& state, const char* from_keys, const char* to_keys) {
+  Session from, to;
+  script(from.con, from_keys);
+  from.go();
+  script(to.con, to_keys);
+  to.go();
+  const Screen& a = from.con.screen();
+  const Screen& b = to.con.screen();
+  Painter painter(xterm_caps(), true);
+  painter.set_size(Screen::Rows, Screen::Cols);
+  std::string out;
+  painter.paint(a, out);
+  out.clear();
+  painter.paint(b, out);
+  const size_t there = out.size();
+  out.clear();
+  painter.paint(b, out);
+  if (there == 0 || a.to_string() == b.to_string() || !out.empty()) {
+    state.SkipWithError("the change sent nothing, or painting it again sent something");
+    return;
+  }
+  size_t back = 0;
+  for (auto _ : state) {
+    out.clear();
+    painter.paint(a, out);
+    back = out.size();
+    out.clear();
+    painter.paint(b, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_there"] = static_cast<double>(there);
+  state.counters["bytes_back"] = static_cast<double>(back);
+}
+// a and b, both ways (F7 on b and "3" on a); d and e (Enter on d, F7 on e).
+BENCHMARK_CAPTURE(BM_PaintChange, a_and_b, "12", "123");
+BENCHMARK_CAPTURE(
+    BM_PaintChange, d_and_e,
+    "123"
+    "1\t40\r"
+    "4\t10\r",
+    "123"
+    "1\t40\r"
+    "4\t10\r"
+    "2\t45\r");
+BENCHMARK_CAPTURE(BM_PaintChange, j_and_z, "", "1");
 
 }  // namespace
 
