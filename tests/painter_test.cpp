@@ -492,8 +492,8 @@ TEST(Painter, RowsOfTheProgramsScreensSlidEitherWayAreExact) {
   // Real text, where runs of four cells recur along a row and between rows:
   // each row of each screen with the end slid left or right from a column
   // on, then put back, on a terminal that can slide and one that cannot.
-  const char* const scripts[] = {"", "1", "12", "123", "1231\t40\r", "1231\t40\r4\t10\r",
-                                 "1231\t40\r4\t10\r2\t45\r"};
+  const char* const scripts[] = {
+      "", "1", "12", "123", "1231\t40\r", "1231\t40\r4\t10\r", "1231\t40\r4\t10\r2\t45\r"};
   for (const Kind& kind : {Kind{"xterm", xterm_like()}, Kind{"bare", bare()}}) {
     for (const char* keys : scripts) {
       Session run;
@@ -520,10 +520,11 @@ TEST(Painter, RowsOfTheProgramsScreensSlidEitherWayAreExact) {
             out.clear();
             painter.paint(*to, out);
             term.feed(out);
-            expect_shows(term, *to, 25, 80,
-                         std::string(kind.name) + " after \"" + keys + "\", row " + std::to_string(r + 1) +
-                             " slid by " + std::to_string(by) + " at " + std::to_string(at),
-                         kind.caps.xenl);
+            expect_shows(
+                term, *to, 25, 80,
+                std::string(kind.name) + " after \"" + keys + "\", row " + std::to_string(r + 1) +
+                    " slid by " + std::to_string(by) + " at " + std::to_string(at),
+                kind.caps.xenl);
             if (::testing::Test::HasFatalFailure()) return;
           }
         }

@@ -727,7 +727,11 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   differ(shown, f, l);
   int changed = 0;
   for (int c = f; c <= l; ++c) changed += shown[c] != want[c];
-  if (const Offsets at = changed >= MinSlid ? slide_offsets(want, shown, f, l) : Offsets{}; at.count > 0) {
+  // Text comes from the row's own text only: a row blank on the terminal or
+  // wanted blank has none to slide.
+  const bool text_both = !blank(shown) && !blank(want);
+  if (const Offsets at = changed >= MinSlid && text_both ? slide_offsets(want, shown, f, l) : Offsets{};
+      at.count > 0) {
     if (const Slide sl = find_slide(want, shown, f, l, at); sl.by != 0) {
       one.push_back(sl);
       try_slides(one);
