@@ -391,8 +391,8 @@ void Painter::put_past_end(Pen& p) const {
 }
 
 template <class O>
-void Painter::write_cells(
-    Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to) const {
+int Painter::write_cells(
+    Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to, int stop) const {
   // Where the last column wraps at once, the window's bottom-right cell would
   // scroll the whole screen; it is left as it is.
   const bool corner = caps_.am && !caps_.xenl && t == rows_ - 1;
@@ -402,7 +402,9 @@ void Painter::write_cells(
       ++i;
       continue;
     }
-    if (o.enough()) return;
+    int j = i;
+    while (j + 1 <= to && now[j + 1] != want[j + 1] && !(corner && j + 1 == cols_ - 1)) ++j;
+    if (j >= stop || o.enough()) return i;
     if (const size_t len = step_over(p, t, i, now); len == 0) {
       o.add(move(p, t, i, &now));
     } else if constexpr (std::is_same_v<O, Tally>) {
@@ -411,8 +413,6 @@ void Painter::write_cells(
       for (int c = p.col; c < i; ++c) o.add(glyph(now[c]));
     }
     p = Pen{t, i, Col::Known};
-    int j = i;
-    while (j + 1 <= to && now[j + 1] != want[j + 1] && !(corner && j + 1 == cols_ - 1)) ++j;
     int k = i;
     while (k <= j) {
       const uint8_t b = want[k];
@@ -452,6 +452,7 @@ void Painter::write_cells(
     std::copy(want.begin() + i, want.begin() + j + 1, now.begin() + i);
     i = j + 1;
   }
+  return i;
 }
 
 Painter::Offsets Painter::slide_offsets(const Row& want, const Row& shown, int f, int l) {
@@ -643,28 +644,24 @@ bool Painter::slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& no
 }
 
 template <class O>
-void Painter::change_row(
-    int t, const Row& want, const Runs& runs, int f, int l, int lead, int end, bool clear_left,
-    bool clear_right, Pen& p, Row& now, O& o) const {
-  int from = f;
-  if (clear_left) {
-    int q = lead - 1;
-    while (now[q] == Blank) --q;
-    o.add(move(p, t, q, &now));
-    p = Pen{t, q, Col::Known};
-    o.add(caps_.el1);
-    std::fill(now.begin(), now.begin() + q + 1, Blank);
-    from = lead;
-  }
-  if (f < Screen::Cols) write_cells(p, o, t, want, runs, now, from, clear_right ? end - 1 : l);
-  if (clear_right) {
-    int k = end;
-    while (k < Screen::Cols && now[k] == Blank) ++k;
-    if (k < Screen::Cols) {
-      o.add(move(p, t, k, &now));
-      p = Pen{t, k, Col::Known};
-      o.add(caps_.el);
-    }
+int Painter::clear_left(int t, int lead, Pen& p, Row& now, O& o) const {
+  int q = lead - 1;
+  while (now[q] == Blank) --q;
+  o.add(move(p, t, q, &now));
+  p = Pen{t, q, Col::Known};
+  o.add(caps_.el1);
+  std::fill(now.begin(), now.begin() + q + 1, Blank);
+  return lead;
+}
+
+template <class O>
+void Painter::clear_right(int t, int end, Pen& p, Row& now, O& o) const {
+  int k = end;
+  while (k < Screen::Cols && now[k] == Blank) ++k;
+  if (k < Screen::Cols) {
+    o.add(move(p, t, k, &now));
+    p = Pen{t, k, Col::Known};
+    o.add(caps_.el);
   }
 }
 
@@ -695,17 +692,27 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
                      const std::vector<Slide>* slides) {
     int f, l;
     differ(start_row, f, l);
-    for (bool clear_left : {false, true}) {
-      if (clear_left && (caps_.el1.empty() || f >= lead)) continue;
-      for (bool clear_right : {false, true}) {
-        if (clear_right && (caps_.el.empty() || l < end)) continue;
-        Pen p = start;
-        Row now = start_row;
-        Tally o{start_size, have ? best_size : SIZE_MAX};
-        change_row(t, want, runs, f, l, lead, end, clear_left, clear_right, p, now, o);
-        if (!have || o.size() < best_size) {
-          best = Way{slides, clear_left, clear_right};
-          best_size = o.size();
+    const bool can_clear_right = !caps_.el.empty() && l >= end;
+    for (bool left : {false, true}) {
+      if (left && (caps_.el1.empty() || f >= lead)) continue;
+      Pen p = start;
+      Row now = start_row;
+      Tally o{start_size, have ? best_size : SIZE_MAX};
+      const int from = left ? clear_left(t, lead, p, now, o) : f;
+      // Up to the first stretch that reaches where the row is to end blank,
+      // both ways of ending it write the same.
+      const int rest =
+          f < Screen::Cols && can_clear_right ? write_cells(p, o, t, want, runs, now, from, l, end) : from;
+      for (bool right : {false, true}) {
+        if (right && !can_clear_right) continue;
+        Pen q = p;
+        Row row = now;
+        Tally n{o.n, have ? best_size : SIZE_MAX};
+        if (f < Screen::Cols) write_cells(q, n, t, want, runs, row, rest, right ? end - 1 : l);
+        if (right) clear_right(t, end, q, row, n);
+        if (!have || n.size() < best_size) {
+          best = Way{slides, left, right};
+          best_size = n.size();
           have = true;
         }
         if (f == Screen::Cols) return;
@@ -745,7 +752,9 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   Bytes o{*this, out};
   if (best.slides != nullptr) slide_row(t, *best.slides, p, now, o, SIZE_MAX);
   differ(now, f, l);
-  change_row(t, want, runs, f, l, lead, end, best.clear_left, best.clear_right, p, now, o);
+  const int from = best.clear_left ? clear_left(t, lead, p, now, o) : f;
+  if (f < Screen::Cols) write_cells(p, o, t, want, runs, now, from, best.clear_right ? end - 1 : l);
+  if (best.clear_right) clear_right(t, end, p, now, o);
   pen_ = p;
   const uint8_t corner = now[Screen::Cols - 1];
   shown = want;

@@ -162,12 +162,17 @@ class Painter {
   template <class O>
   bool slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const;
   using Runs = std::array<uint8_t, Screen::Cols>;
+  // The row's cells left of `lead`, or from `end` on, erased at once.
   template <class O>
-  void change_row(
-      int t, const Row& want, const Runs& runs, int from, int to, int lead, int end, bool clear_left,
-      bool clear_right, Pen& p, Row& now, O& o) const;
+  int clear_left(int t, int lead, Pen& p, Row& now, O& o) const;
   template <class O>
-  void write_cells(Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to) const;
+  void clear_right(int t, int end, Pen& p, Row& now, O& o) const;
+  // Writes the cells from..to that differ; stops before the first stretch of
+  // them that reaches column `stop`, and gives where it stopped.
+  template <class O>
+  int write_cells(
+      Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to,
+      int stop = Screen::Cols) const;
   template <class O>
   void put(Pen& p, O& o, uint8_t b, int count = 1) const;
   void put_past_end(Pen& p) const;
