@@ -65,6 +65,18 @@ TerminalCaps linux_like() {
   return c;
 }
 
+// Strings longer than the painter keeps in place (some descriptions pad
+// theirs with attribute resets), and no motion but cursor addressing, the
+// single steps and erasing characters to go by.
+TerminalCaps long_strings() {
+  TerminalCaps c = xterm_like();
+  const std::string pad = "\x1b[m\x1b[m\x1b[m\x1b[m";
+  c.cup = pad + c.cup;
+  c.ech = pad + c.ech;
+  c.hpa = c.vpa = c.cuf = c.cub = c.cud = c.cuu = "";
+  return c;
+}
+
 TerminalCaps bare() {
   TerminalCaps c;
   c.cup = "\x1b[%i%p1%d;%p2%dH";
@@ -297,7 +309,11 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
   // on a terminal that holds the wrap until the next character (TERM=ansi in
   // most emulators), so nothing may count on where a full row leaves the cursor.
   const Kind kinds[] = {
-      {"xterm", xterm_like()}, {"linux", linux_like()}, {"bare", bare()}, {"wraps later", bare()}};
+      {"xterm", xterm_like()},
+      {"linux", linux_like()},
+      {"bare", bare()},
+      {"wraps later", bare()},
+      {"long strings", long_strings()}};
   const std::pair<int, int> windows[] = {{25, 80}, {24, 80}, {30, 100}, {24, 81}};
   for (const Kind& kind : kinds) {
     for (auto [rows, cols] : windows) {

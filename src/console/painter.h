@@ -92,12 +92,12 @@ class Painter {
     int useful = 0;
   };
 
-  // A control string or cursor motion worked out but not yet sent: up to
-  // four pieces, each a string some times over or cells of a row sent again.
   // The one-parameter strings, by their place in the table of them.
   enum Cap { Hpa, Vpa, Cuf, Cub, Cud, Cuu, Ech, Il, Dl, Ich, Dch, CapCount };
-  // The parametrised ones are only looked up when the motion is written;
-  // weighing motions needs their lengths alone.
+  // A control string or cursor motion worked out but not yet sent: up to
+  // four pieces, each a string some times over, a parametrised string, or
+  // cells of a row sent again. The parametrised ones are only looked up when
+  // the motion is written; weighing motions needs their lengths alone.
   struct Motion {
     enum Kind : uint8_t { Text, One, Cup, Cells };
     struct Piece {
