@@ -20,6 +20,7 @@
 #include "forms/forms.h"
 #include "frame/program.h"
 #include "plan/plan.h"
+#include "xterm_caps.h"
 
 namespace {
 
@@ -274,37 +275,6 @@ BENCHMARK(BM_CalculationChainOverRange)->Arg(150)->Unit(benchmark::kMillisecond)
 // The bytes of a screen change and of the change back, as the terminal
 // console works them out (a terminal with every shortcut the painter knows,
 // as xterm's description gives them). Each iteration paints both.
-TerminalCaps xterm_caps() {
-  TerminalCaps c;
-  c.cup = "\x1b[%i%p1%d;%p2%dH";
-  c.clear = "\x1b[H\x1b[2J";
-  c.el = "\x1b[K";
-  c.el1 = "\x1b[1K";
-  c.ed = "\x1b[J";
-  c.ech = "\x1b[%p1%dX";
-  c.rep = "%p1%c\x1b[%p2%{1}%-%db";
-  c.hpa = "\x1b[%i%p1%dG";
-  c.vpa = "\x1b[%i%p1%dd";
-  c.cuf = "\x1b[%p1%dC";
-  c.cub = "\x1b[%p1%dD";
-  c.cud = "\x1b[%p1%dB";
-  c.cuu = "\x1b[%p1%dA";
-  c.cuf1 = "\x1b[C";
-  c.cub1 = "\b";
-  c.cud1 = "\n";
-  c.cuu1 = "\x1b[A";
-  c.il = "\x1b[%p1%dL";
-  c.il1 = "\x1b[L";
-  c.dl = "\x1b[%p1%dM";
-  c.dl1 = "\x1b[M";
-  c.ich = "\x1b[%p1%d@";
-  c.dch = "\x1b[%p1%dP";
-  c.dch1 = "\x1b[P";
-  c.am = true;
-  c.xenl = true;
-  return c;
-}
-
 void BM_PaintChange(benchmark::State& state, const char* from_keys, const char* to_keys) {
   Session from, to;
   script(from.con, from_keys);
@@ -313,7 +283,7 @@ void BM_PaintChange(benchmark::State& state, const char* from_keys, const char* 
   to.go();
   const Screen& a = from.con.screen();
   const Screen& b = to.con.screen();
-  Painter painter(xterm_caps(), true);
+  Painter painter(xterm_like(), true);
   painter.set_size(Screen::Rows, Screen::Cols);
   std::string out;
   painter.paint(a, out);

@@ -11,49 +11,14 @@
 
 #include "console/cp437.h"
 #include "test_support.h"
+#include "xterm_caps.h"
 
 namespace korvalen::testing {
 namespace {
 
 // The control strings of three kinds of terminal: one with every shortcut the
-// painter knows, the Linux console's, and a bare one with cursor addressing
-// and little else.
-TerminalCaps xterm_like() {
-  TerminalCaps c;
-  c.cup = "\x1b[%i%p1%d;%p2%dH";
-  c.clear = "\x1b[H\x1b[2J";
-  c.el = "\x1b[K";
-  c.el1 = "\x1b[1K";
-  c.ed = "\x1b[J";
-  c.ech = "\x1b[%p1%dX";
-  c.rep = "%p1%c\x1b[%p2%{1}%-%db";
-  c.hpa = "\x1b[%i%p1%dG";
-  c.vpa = "\x1b[%i%p1%dd";
-  c.cuf = "\x1b[%p1%dC";
-  c.cub = "\x1b[%p1%dD";
-  c.cud = "\x1b[%p1%dB";
-  c.cuu = "\x1b[%p1%dA";
-  c.cuf1 = "\x1b[C";
-  c.cub1 = "\b";
-  c.cud1 = "\n";
-  c.cuu1 = "\x1b[A";
-  c.il = "\x1b[%p1%dL";
-  c.il1 = "\x1b[L";
-  c.dl = "\x1b[%p1%dM";
-  c.dl1 = "\x1b[M";
-  c.ich = "\x1b[%p1%d@";
-  c.dch = "\x1b[%p1%dP";
-  c.dch1 = "\x1b[P";
-  c.smcup = "\x1b[?1049h";
-  c.rmcup = "\x1b[?1049l";
-  c.smkx = "\x1b[?1h\x1b=";
-  c.rmkx = "\x1b[?1l\x1b>";
-  c.sgr0 = "\x1b[m";
-  c.am = true;
-  c.xenl = true;
-  return c;
-}
-
+// painter knows (xterm_caps.h), the Linux console's, and a bare one with
+// cursor addressing and little else.
 TerminalCaps linux_like() {
   TerminalCaps c = xterm_like();
   c.ich1 = "\x1b[@";

@@ -206,47 +206,52 @@ struct Painter::Tally {
   bool enough() const { return n >= limit; }
 };
 
-Painter::Motion Painter::text(std::string_view s, int times) {
+Painter::Motion Painter::single(Motion::Piece piece, size_t size, const Row* row) {
   Motion m;
-  if (s.empty() || times <= 0) return m;
-  m.pieces[0] = {s.data(), static_cast<uint16_t>(s.size()), static_cast<uint16_t>(times), Motion::Text, 0};
+  if (size == 0) return m;
+  m.pieces[0] = piece;
   m.count = 1;
-  m.size = static_cast<uint16_t>(s.size() * static_cast<size_t>(times));
+  m.size = static_cast<uint16_t>(size);
+  m.row = row;
   return m;
+}
+
+Painter::Motion Painter::text(std::string_view s, int times) {
+  if (times <= 0) return {};
+  return single(
+      {s.data(), static_cast<uint16_t>(s.size()), static_cast<uint16_t>(times), Motion::Text, 0},
+      s.size() * static_cast<size_t>(times));
 }
 
 Painter::Motion Painter::one(Cap cap, int a) const {
-  Motion m;
-  const size_t n = one_len(cap, a);
-  if (n == 0) return m;
-  m.pieces[0] = {nullptr, static_cast<uint16_t>(a), 1, Motion::One, static_cast<uint8_t>(cap)};
-  m.count = 1;
-  m.size = static_cast<uint16_t>(n);
-  return m;
+  return single(
+      {nullptr, static_cast<uint16_t>(a), 1, Motion::One, static_cast<uint8_t>(cap)}, one_len(cap, a));
 }
 
 Painter::Motion Painter::at(int row, int col) const {
-  Motion m;
-  const size_t n = cup_len(row, col);
-  if (n == 0) return m;
-  m.pieces[0] = {nullptr, static_cast<uint16_t>(col), 1, Motion::Cup, static_cast<uint8_t>(row)};
-  m.count = 1;
-  m.size = static_cast<uint16_t>(n);
-  return m;
+  return single(
+      {nullptr, static_cast<uint16_t>(col), 1, Motion::Cup, static_cast<uint8_t>(row)}, cup_len(row, col));
 }
 
+Painter::Motion Painter::cells(int from, int to, size_t size, const Row* row) {
+  return single(
+      {nullptr, static_cast<uint16_t>(from), static_cast<uint16_t>(to - from), Motion::Cells, 0}, size, row);
+}
+
+// A length not known yet, or too long for its table: the string itself.
 size_t Painter::work_out_len(Cap cap, int a) const {
   if (a < 0 || static_cast<unsigned>(a) >= MemoArgs) return 0;
-  uint8_t& n = one_len_[cap][static_cast<size_t>(a)];
-  if (n == LenUnknown) n = static_cast<uint8_t>(std::min<size_t>(param(cap, a).size(), LenLong));
-  return n == LenLong ? param(cap, a).size() : n;
+  return keep_len(one_len_[cap][static_cast<size_t>(a)], param(cap, a));
 }
 
 size_t Painter::work_out_cup_len(int row, int col) const {
   if (row < 0 || row >= Screen::Rows || col < 0 || col >= Screen::Cols) return cup(row, col).size();
-  uint8_t& n = cup_len_[static_cast<size_t>(row)][static_cast<size_t>(col)];
-  if (n == LenUnknown) n = static_cast<uint8_t>(std::min<size_t>(cup(row, col).size(), LenLong));
-  return n == LenLong ? cup(row, col).size() : n;
+  return keep_len(cup_len_[static_cast<size_t>(row)][static_cast<size_t>(col)], cup(row, col));
+}
+
+size_t Painter::keep_len(uint8_t& kept, std::string_view s) {
+  kept = static_cast<uint8_t>(std::min<size_t>(s.size(), LenLong));
+  return s.size();
 }
 
 void Painter::join(Motion& m, const Motion& then) {
@@ -298,13 +303,7 @@ Painter::Motion Painter::forward(int a, int b, const Row* now) const {
     // The cells themselves only where they are shorter: counted first.
     size_t len = 0;
     for (int c = a; c < b && (out.empty() || len < out.size); ++c) len += glyph_len_[(*now)[c]];
-    if (out.empty() || len < out.size) {
-      out = Motion{};
-      out.pieces[0] = {nullptr, static_cast<uint16_t>(a), static_cast<uint16_t>(b - a), Motion::Cells, 0};
-      out.count = 1;
-      out.size = static_cast<uint16_t>(len);
-      out.row = now;
-    }
+    if (out.empty() || len < out.size) out = cells(a, b, len, now);
   }
   if (!caps_.cuf1.empty() && (out.empty() || caps_.cuf1.size() * static_cast<size_t>(b - a) < out.size))
     out = text(caps_.cuf1, b - a);
@@ -350,15 +349,8 @@ size_t Painter::step_over(const Pen& p, int row, int col, const Row& now) const 
 }
 
 Painter::Motion Painter::move(const Pen& p, int row, int col, const Row* now) const {
-  if (const size_t len = now != nullptr ? step_over(p, row, col, *now) : 0; len != 0) {
-    Motion m;
-    m.pieces[0] = {
-        nullptr, static_cast<uint16_t>(p.col), static_cast<uint16_t>(col - p.col), Motion::Cells, 0};
-    m.count = 1;
-    m.size = static_cast<uint16_t>(len);
-    m.row = now;
-    return m;
-  }
+  if (const size_t len = now != nullptr ? step_over(p, row, col, *now) : 0; len != 0)
+    return cells(p.col, col, len, now);
   Motion best = at(row, col);
   if (p.state == Col::Unknown) return best;
   const int from = p.state == Col::Known ? p.col : 0;

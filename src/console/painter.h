@@ -113,9 +113,13 @@ class Painter {
     const Row* row = nullptr;
     bool empty() const { return size == 0; }
   };
+  // A motion of one piece (nothing where size is 0): a string `times` over,
+  // a one-parameter string, cursor addressing, cells from..to-1 of `row`.
+  static Motion single(Motion::Piece piece, size_t size, const Row* row = nullptr);
   static Motion text(std::string_view s, int times = 1);
   Motion one(Cap cap, int a) const;
   Motion at(int row, int col) const;
+  static Motion cells(int from, int to, size_t size, const Row* row);
   static void join(Motion& m, const Motion& then);
   // Lengths of the parametrised strings, 0 where there are none.
   size_t one_len(Cap cap, int a) const {
@@ -130,6 +134,7 @@ class Painter {
   }
   size_t work_out_len(Cap cap, int a) const;
   size_t work_out_cup_len(int row, int col) const;
+  static size_t keep_len(uint8_t& kept, std::string_view s);
   // Where bytes go: into the update, or only counted.
   struct Bytes;
   struct Tally;
