@@ -67,6 +67,36 @@ int last_difference(const Line& a, const Line& b, int from) {
   return from - 1;
 }
 
+// The first column in from..to where a and b differ, or to + 1.
+int next_difference(const Line& a, const Line& b, int from, int to) {
+  for (int at = from; at <= to; at += 8) {
+    if (at > 72) {
+      for (int c = at; c <= to; ++c)
+        if (a[c] != b[c]) return c;
+      return to + 1;
+    }
+    if (const uint64_t x = word(a, at) ^ word(b, at); x != 0) return std::min(at + __builtin_ctzll(x) / 8, to + 1);
+  }
+  return to + 1;
+}
+
+// The first column in from..to where a and b are the same, or to + 1.
+int next_same(const Line& a, const Line& b, int from, int to) {
+  for (int at = from; at <= to; at += 8) {
+    if (at > 72) {
+      for (int c = at; c <= to; ++c)
+        if (a[c] == b[c]) return c;
+      return to + 1;
+    }
+    // The lowest byte of the word that is zero (the same in both) has its top
+    // bit set here; those above it may be set falsely.
+    const uint64_t x = word(a, at) ^ word(b, at);
+    if (const uint64_t z = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u; z != 0)
+      return std::min(at + __builtin_ctzll(z) / 8, to + 1);
+  }
+  return to + 1;
+}
+
 const Line& blank_cells() {
   static const Line blanks = [] {
     Line b;
@@ -189,6 +219,7 @@ std::string Painter::leave() const {
 // Where the bytes of an update go: the update itself, or only counted while
 // the ways of making it are weighed.
 struct Painter::Bytes {
+  using Moves = Motion;
   const Painter& painter;
   std::string& out;
   void add(std::string_view s) { out.append(s); }
@@ -198,43 +229,52 @@ struct Painter::Bytes {
 };
 
 struct Painter::Tally {
+  using Moves = Length;
   size_t n = 0;
   size_t limit = SIZE_MAX;  // a way this long has lost already
   void add(std::string_view s) { n += s.size(); }
   void add(const Motion& m) { n += m.size; }
+  void add(const Length& m) { n += m.size; }
   size_t size() const { return n; }
   bool enough() const { return n >= limit; }
 };
 
-Painter::Motion Painter::single(Motion::Piece piece, size_t size, const Row* row) {
-  Motion m;
+template <class M>
+M Painter::single(Motion::Piece piece, size_t size, const Row* row) {
+  M m;
   if (size == 0) return m;
-  m.pieces[0] = piece;
-  m.count = 1;
   m.size = static_cast<uint16_t>(size);
-  m.row = row;
+  if constexpr (std::is_same_v<M, Motion>) {
+    m.pieces[0] = piece;
+    m.count = 1;
+    m.row = row;
+  }
   return m;
 }
 
-Painter::Motion Painter::text(std::string_view s, int times) {
+template <class M>
+M Painter::text(std::string_view s, int times) {
   if (times <= 0) return {};
-  return single(
+  return single<M>(
       {s.data(), static_cast<uint16_t>(s.size()), static_cast<uint16_t>(times), Motion::Text, 0},
       s.size() * static_cast<size_t>(times));
 }
 
-Painter::Motion Painter::one(Cap cap, int a) const {
-  return single(
+template <class M>
+M Painter::one(Cap cap, int a) const {
+  return single<M>(
       {nullptr, static_cast<uint16_t>(a), 1, Motion::One, static_cast<uint8_t>(cap)}, one_len(cap, a));
 }
 
-Painter::Motion Painter::at(int row, int col) const {
-  return single(
+template <class M>
+M Painter::at(int row, int col) const {
+  return single<M>(
       {nullptr, static_cast<uint16_t>(col), 1, Motion::Cup, static_cast<uint8_t>(row)}, cup_len(row, col));
 }
 
-Painter::Motion Painter::cells(int from, int to, size_t size, const Row* row) {
-  return single(
+template <class M>
+M Painter::cells(int from, int to, size_t size, const Row* row) {
+  return single<M>(
       {nullptr, static_cast<uint16_t>(from), static_cast<uint16_t>(to - from), Motion::Cells, 0}, size, row);
 }
 
@@ -283,52 +323,55 @@ void Painter::emit(const Motion& m, std::string& out) const {
 // Cursor motion. Each gives the shortest way it knows, or nothing where it
 // knows none (or none is needed); only the way chosen is ever written.
 
-Painter::Motion Painter::vertical(int from, int to) const {
+template <class M>
+M Painter::vertical(int from, int to) const {
   if (from == to) return {};
   const int n = std::abs(to - from);
   const std::string& unit = to > from ? caps_.cud1 : caps_.cuu1;
-  Motion best = one(to > from ? Cud : Cuu, n);
-  const Motion at = one(Vpa, to);
+  M best = one<M>(to > from ? Cud : Cuu, n);
+  const M at = one<M>(Vpa, to);
   if (best.empty() || (!at.empty() && at.size < best.size)) best = at;
   if (!unit.empty() && (best.empty() || unit.size() * static_cast<size_t>(n) < best.size))
-    best = text(unit, n);
+    best = text<M>(unit, n);
   return best;
 }
 
-Painter::Motion Painter::forward(int a, int b, const Row* now) const {
+template <class M>
+M Painter::forward(int a, int b, const Row* now) const {
   // Over cells whose content is known, writing them again moves as well.
   if (a == b) return {};
-  Motion out = one(Cuf, b - a);
+  M out = one<M>(Cuf, b - a);
   if (now != nullptr) {
     // The cells themselves only where they are shorter: counted first.
     size_t len = 0;
     for (int c = a; c < b && (out.empty() || len < out.size); ++c) len += glyph_len_[(*now)[c]];
-    if (out.empty() || len < out.size) out = cells(a, b, len, now);
+    if (out.empty() || len < out.size) out = cells<M>(a, b, len, now);
   }
   if (!caps_.cuf1.empty() && (out.empty() || caps_.cuf1.size() * static_cast<size_t>(b - a) < out.size))
-    out = text(caps_.cuf1, b - a);
+    out = text<M>(caps_.cuf1, b - a);
   return out;
 }
 
-Painter::Motion Painter::horizontal(int from, int to, const Row* now) const {
+template <class M>
+M Painter::horizontal(int from, int to, const Row* now) const {
   if (from == to) return {};
-  Motion best = one(Hpa, to);
-  auto offer = [&best](const Motion& cand) {
+  M best = one<M>(Hpa, to);
+  auto offer = [&best](const M& cand) {
     if (!cand.empty() && (best.empty() || cand.size < best.size)) best = cand;
   };
   if (to > from) {
-    offer(forward(from, to, now));
+    offer(forward<M>(from, to, now));
   } else {
-    offer(one(Cub, from - to));
-    if (!caps_.cub1.empty()) offer(text(caps_.cub1, from - to));
+    offer(one<M>(Cub, from - to));
+    if (!caps_.cub1.empty()) offer(text<M>(caps_.cub1, from - to));
   }
   // From the row's start: a carriage return and at least one byte more.
   if (to == 0) {
-    offer(text("\r"));
+    offer(text<M>("\r"));
   } else if (best.empty() || best.size > 2) {
-    const Motion f = forward(0, to, now);
+    const M f = forward<M>(0, to, now);
     if (f.empty()) return best;
-    Motion cr = text("\r");
+    M cr = text<M>("\r");
     join(cr, f);
     offer(cr);
   }
@@ -348,18 +391,19 @@ size_t Painter::step_over(const Pen& p, int row, int col, const Row& now) const 
   return 0;
 }
 
-Painter::Motion Painter::move(const Pen& p, int row, int col, const Row* now) const {
+template <class M>
+M Painter::move(const Pen& p, int row, int col, const Row* now) const {
   if (const size_t len = now != nullptr ? step_over(p, row, col, *now) : 0; len != 0)
-    return cells(p.col, col, len, now);
-  Motion best = at(row, col);
+    return cells<M>(p.col, col, len, now);
+  M best = at<M>(row, col);
   if (p.state == Col::Unknown) return best;
   const int from = p.state == Col::Known ? p.col : 0;
   if (p.state == Col::Known && p.row == row && p.col == col) return {};
-  const Motion v = vertical(p.row, row);
+  const M v = vertical<M>(p.row, row);
   if (p.row != row && v.empty()) return best;
-  const Motion h = horizontal(from, col, now);
+  const M h = horizontal<M>(from, col, now);
   if (from != col && h.empty()) return best;
-  Motion cand = p.state == Col::Pending ? text("\r") : Motion{};
+  M cand = p.state == Col::Pending ? text<M>("\r") : M{};
   join(cand, v);
   join(cand, h);
   if (cand.size < best.size) best = cand;
@@ -387,31 +431,40 @@ int Painter::write_cells(
     Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to, int stop) const {
   // Where the last column wraps at once, the window's bottom-right cell would
   // scroll the whole screen; it is left as it is.
-  const bool corner = caps_.am && !caps_.xenl && t == rows_ - 1;
+  if (caps_.am && !caps_.xenl && t == rows_ - 1) to = std::min(to, cols_ - 2);
   int i = from;
   while (i <= to) {
-    if (now[i] == want[i] || (corner && i == cols_ - 1)) {
-      ++i;
-      continue;
-    }
-    int j = i;
-    while (j + 1 <= to && now[j + 1] != want[j + 1] && !(corner && j + 1 == cols_ - 1)) ++j;
+    i = next_difference(now, want, i, to);
+    if (i > to) break;
+    const int j = next_same(now, want, i + 1, to) - 1;
     if (j >= stop || o.enough()) return i;
     if (const size_t len = step_over(p, t, i, now); len == 0) {
-      o.add(move(p, t, i, &now));
+      o.add(move<typename O::Moves>(p, t, i, &now));
     } else if constexpr (std::is_same_v<O, Tally>) {
       o.n += len;
     } else {
       for (int c = p.col; c < i; ++c) o.add(glyph(now[c]));
     }
     p = Pen{t, i, Col::Known};
+    if constexpr (std::is_same_v<O, Tally>) {
+      // No run long enough to erase or repeat: every cell as it is.
+      if (runs.next_long[i] + 4 > j) {
+        o.n += runs.bytes[j + 1] - runs.bytes[i];
+        p.col = j + 1;
+        if (p.col >= cols_) put_past_end(p);
+        std::copy(want.begin() + i, want.begin() + j + 1, now.begin() + i);
+        i = j + 1;
+        continue;
+      }
+    }
     int k = i;
     while (k <= j) {
       const uint8_t b = want[k];
-      const int n = std::min(static_cast<int>(runs[k]), j - k + 1);  // the same byte n times
+      const int n = std::min(static_cast<int>(runs.same[k]), j - k + 1);  // the same byte n times
       if (n > 4 && b == Blank && !caps_.ech.empty()) {
-        const Motion erase = one(Ech, n);
-        const Motion on = k + n <= j ? horizontal(k, k + n, nullptr) : Motion{};
+        using M = typename O::Moves;
+        const M erase = one<M>(Ech, n);
+        const M on = k + n <= j ? horizontal<M>(k, k + n, nullptr) : M{};
         if (!erase.empty() && erase.size + on.size < static_cast<size_t>(n)) {
           o.add(erase);
           o.add(on);
@@ -626,7 +679,7 @@ Painter::Motion Painter::slide(const Slide& sl, Row& now) const {
 template <class O>
 bool Painter::slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const {
   for (const Slide& sl : slides) {
-    o.add(move(p, t, sl.col, &now));
+    o.add(move<typename O::Moves>(p, t, sl.col, &now));
     p = Pen{t, sl.col, Col::Known};
     const Motion s = slide(sl, now);
     if (s.empty() || o.size() + s.size >= limit) return false;
@@ -639,7 +692,7 @@ template <class O>
 int Painter::clear_left(int t, int lead, Pen& p, Row& now, O& o) const {
   int q = lead - 1;
   while (now[q] == Blank) --q;
-  o.add(move(p, t, q, &now));
+  o.add(move<typename O::Moves>(p, t, q, &now));
   p = Pen{t, q, Col::Known};
   o.add(caps_.el1);
   std::fill(now.begin(), now.begin() + q + 1, Blank);
@@ -651,7 +704,7 @@ void Painter::clear_right(int t, int end, Pen& p, Row& now, O& o) const {
   int k = end;
   while (k < Screen::Cols && now[k] == Blank) ++k;
   if (k < Screen::Cols) {
-    o.add(move(p, t, k, &now));
+    o.add(move<typename O::Moves>(p, t, k, &now));
     p = Pen{t, k, Col::Known};
     o.add(caps_.el);
   }
@@ -662,10 +715,19 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   if (shown == want) return;
   const int lead = first_difference(want, blank_cells());
   const int end = last_difference(want, blank_cells(), 0) + 1;  // one past the last non-blank cell wanted
-  Runs runs;  // runs[c]: how many cells from c on want the same byte
+  Runs runs;
   uint8_t run = 1;
-  runs[Screen::Cols - 1] = 1;
-  for (int c = Screen::Cols - 2; c >= 0; --c) runs[c] = run = want[c] == want[c + 1] ? run + 1 : 1;
+  uint8_t next_long = Screen::Cols;
+  runs.same[Screen::Cols - 1] = 1;
+  runs.next_long[Screen::Cols - 1] = next_long;
+  for (int c = Screen::Cols - 2; c >= 0; --c) {
+    runs.same[c] = run = want[c] == want[c + 1] ? run + 1 : 1;
+    if (run > 4) next_long = static_cast<uint8_t>(c);
+    runs.next_long[c] = next_long;
+  }
+  runs.bytes[0] = 0;
+  for (int c = 0; c < Screen::Cols; ++c)
+    runs.bytes[c + 1] = static_cast<uint16_t>(runs.bytes[c] + glyph_len_[want[c]]);
   auto differ = [&want](const Row& r, int& f, int& l) {
     f = first_difference(r, want);
     l = last_difference(r, want, f);

@@ -113,14 +113,27 @@ class Painter {
     const Row* row = nullptr;
     bool empty() const { return size == 0; }
   };
+  // A motion's length alone: what weighing the ways of changing a row needs,
+  // worked out by the same functions as the motions themselves (each takes
+  // either as M), without building their pieces.
+  struct Length {
+    uint16_t size = 0;
+    bool empty() const { return size == 0; }
+  };
   // A motion of one piece (nothing where size is 0): a string `times` over,
   // a one-parameter string, cursor addressing, cells from..to-1 of `row`.
-  static Motion single(Motion::Piece piece, size_t size, const Row* row = nullptr);
-  static Motion text(std::string_view s, int times = 1);
-  Motion one(Cap cap, int a) const;
-  Motion at(int row, int col) const;
-  static Motion cells(int from, int to, size_t size, const Row* row);
+  template <class M>
+  static M single(Motion::Piece piece, size_t size, const Row* row = nullptr);
+  template <class M = Motion>
+  static M text(std::string_view s, int times = 1);
+  template <class M = Motion>
+  M one(Cap cap, int a) const;
+  template <class M = Motion>
+  M at(int row, int col) const;
+  template <class M = Motion>
+  static M cells(int from, int to, size_t size, const Row* row);
   static void join(Motion& m, const Motion& then);
+  static void join(Length& m, const Length& then) { m.size = static_cast<uint16_t>(m.size + then.size); }
   // Lengths of the parametrised strings, 0 where there are none.
   size_t one_len(Cap cap, int a) const {
     const unsigned i = static_cast<unsigned>(a);
@@ -166,7 +179,15 @@ class Painter {
   void paint_row(int t, const Row& want, std::string& out);
   template <class O>
   bool slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const;
-  using Runs = std::array<uint8_t, Screen::Cols>;
+  // What writing cells of the wanted row takes, worked out once for the row:
+  // for each cell c, how many cells from c on want the same byte, where the
+  // next run of five or more begins (the only ones erased or repeated), and
+  // the bytes of the glyphs before c.
+  struct Runs {
+    std::array<uint8_t, Screen::Cols> same;
+    std::array<uint8_t, Screen::Cols> next_long;
+    std::array<uint16_t, Screen::Cols + 1> bytes;
+  };
   // The row's cells left of `lead`, or from `end` on, erased at once.
   template <class O>
   int clear_left(int t, int lead, Pen& p, Row& now, O& o) const;
@@ -181,11 +202,15 @@ class Painter {
   template <class O>
   void put(Pen& p, O& o, uint8_t b, int count = 1) const;
   void put_past_end(Pen& p) const;
-  Motion move(const Pen& p, int row, int col, const Row* now) const;
+  template <class M = Motion>
+  M move(const Pen& p, int row, int col, const Row* now) const;
   size_t step_over(const Pen& p, int row, int col, const Row& now) const;
-  Motion horizontal(int from, int to, const Row* now) const;
-  Motion forward(int from, int to, const Row* now) const;
-  Motion vertical(int from, int to) const;
+  template <class M>
+  M horizontal(int from, int to, const Row* now) const;
+  template <class M>
+  M forward(int from, int to, const Row* now) const;
+  template <class M>
+  M vertical(int from, int to) const;
   void emit(const Motion& m, std::string& out) const;
   std::string_view param(Cap cap, int a) const;
   std::string_view cup(int row, int col) const;
