@@ -75,7 +75,8 @@ int next_difference(const Line& a, const Line& b, int from, int to) {
         if (a[c] != b[c]) return c;
       return to + 1;
     }
-    if (const uint64_t x = word(a, at) ^ word(b, at); x != 0) return std::min(at + __builtin_ctzll(x) / 8, to + 1);
+    if (const uint64_t x = word(a, at) ^ word(b, at); x != 0)
+      return std::min(at + __builtin_ctzll(x) / 8, to + 1);
   }
   return to + 1;
 }
