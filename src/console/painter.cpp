@@ -98,6 +98,19 @@ int next_same(const Line& a, const Line& b, int from, int to) {
   return to + 1;
 }
 
+// How many columns a and b differ in.
+int count_differences(const Line& a, const Line& b) {
+  int n = 0;
+  for (int at = 0; at < 80; at += 8) {
+    // The top bit of each byte that differs, set alone, and those added up.
+    const uint64_t x = word(a, at) ^ word(b, at);
+    const uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t top = (((x & low) + low) | x) & ~low;
+    n += static_cast<int>(((top >> 7) * 0x0101010101010101u) >> 56);
+  }
+  return n;
+}
+
 const Line& blank_cells() {
   static const Line blanks = [] {
     Line b;
@@ -521,6 +534,8 @@ Painter::Offsets Painter::slide_offsets(const Row& want, const Row& shown, int f
     first[k] = static_cast<uint8_t>(c + 1);
   }
   std::array<uint8_t, 2 * W> votes{};  // by + W
+  std::array<int8_t, 2 * W> voted;     // the distances with votes, in no order
+  int distances = 0;
   int found = 0, looked = 0;
   for (int c = f; c + 3 < W && c <= l; ++c) {
     if (want[c] == shown[c] || want[c] == Blank) continue;
@@ -530,7 +545,7 @@ Painter::Offsets Painter::slide_offsets(const Row& want, const Row& shown, int f
     for (int at = first[key(run)]; at != 0; at = then[at - 1]) {
       if (four(shown, at - 1) != run) continue;
       seen = true;
-      ++votes[at - 1 - c + W];
+      if (votes[at - 1 - c + W]++ == 0) voted[distances++] = static_cast<int8_t>(at - 1 - c);
     }
     found += seen;
   }
@@ -538,11 +553,16 @@ Painter::Offsets Painter::slide_offsets(const Row& want, const Row& shown, int f
   if (found < 4 || 4 * found < looked) return out;
   // The distances most runs agree on (a run of five cells or more gives two
   // votes), nearest first among equals.
+  auto nearer = [](int a, int b) {
+    return std::abs(a) < std::abs(b) || (std::abs(a) == std::abs(b) && a < b);
+  };
   for (int n = 0; n < static_cast<int>(out.by.size()); ++n) {
     int pick = 0, most = 1;
-    for (int d = 1; d < W; ++d)
-      for (int by : {-d, d})
-        if (votes[by + W] > most) most = votes[by + W], pick = by;
+    for (int v = 0; v < distances; ++v) {
+      const int by = voted[v];
+      if (votes[by + W] > most || (votes[by + W] == most && pick != 0 && nearer(by, pick)))
+        most = votes[by + W], pick = by;
+    }
     if (pick == 0) break;
     out.by[out.count++] = pick;
     votes[pick + W] = 0;
@@ -787,8 +807,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   // Only worth looking for where enough cells change.
   int f, l;
   differ(shown, f, l);
-  int changed = 0;
-  for (int c = f; c <= l; ++c) changed += shown[c] != want[c];
+  const int changed = count_differences(shown, want);
   // Text comes from the row's own text only: a row blank on the terminal or
   // wanted blank has none to slide.
   const bool text_both = !blank(shown) && !blank(want);
@@ -950,8 +969,22 @@ void Painter::paint(const Screen& s, std::string& out) {
   top_ = view < Screen::Rows && s.row() == Screen::Rows - 1 ? 1 : 0;
 
   Rows want;
-  for (int t = 0; t < view; ++t)
-    for (int c = 0; c < Screen::Cols; ++c) want[t][c] = shown_as(s.ch(t + top_, c));
+  for (int t = 0; t < view; ++t) {
+    Row& w = want[t];
+    const Screen::Chars& from = s.chars(t + top_);
+    if (utf8_) {
+      // Every byte shows as itself but NUL, which shows blank.
+      for (int at = 0; at < Screen::Cols; at += 8) {
+        const uint64_t x = word(from, at);
+        const uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+        const uint64_t nul = ~((((x & low) + low) | x) | low);  // the top bit of each NUL
+        const uint64_t b = x | nul >> 2;                        // 0x80 >> 2 is a blank
+        std::memcpy(w.data() + at, &b, sizeof b);
+      }
+    } else {
+      for (int c = 0; c < Screen::Cols; ++c) w[c] = shown_as(from[c]);
+    }
+  }
   const int row = s.row() - top_;
 
   // Drawn row by row, and, where rows the terminal shows have only moved up

@@ -1,15 +1,19 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvalen {
 
-Screen::Screen() { dirty_ = (1u << Rows) - 1; }
+Screen::Screen() {
+  for (Chars& r : attr_) r.fill(NormalAttr);
+  dirty_ = (1u << Rows) - 1;
+}
 
 void Screen::store(uint8_t c) {
-  Cell& cell = cells_[row_][col_];
-  if (cell.ch != c) {
-    cell.ch = c;
+  uint8_t& cell = ch_[row_][col_];
+  if (cell != c) {
+    cell = c;
     dirty_ |= 1u << row_;
   }
 }
@@ -19,8 +23,10 @@ void Screen::line_feed() {
     ++row_;
     return;
   }
-  std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
-  cells_[Rows - 1].fill(Cell{0, cells_[Rows - 2][Cols - 1].attr});
+  std::move(ch_.begin() + 1, ch_.end(), ch_.begin());
+  std::move(attr_.begin() + 1, attr_.end(), attr_.begin());
+  ch_[Rows - 1].fill(0);
+  attr_[Rows - 1].fill(attr_[Rows - 2][Cols - 1]);
   dirty_ = (1u << Rows) - 1;
 }
 
@@ -58,20 +64,38 @@ void Screen::put_glyph(uint8_t c) {
   advance();
 }
 
+void Screen::put_glyphs(const uint8_t* s, size_t n) {
+  while (n > 0) {
+    const size_t k = std::min(n, static_cast<size_t>(Cols - col_));
+    uint8_t* cell = &ch_[row_][col_];
+    const bool changed = std::memcmp(cell, s, k) != 0;
+    std::memcpy(cell, s, k);
+    if (changed) dirty_ |= 1u << row_;
+    s += k;
+    n -= k;
+    col_ += static_cast<int>(k);
+    if (col_ == Cols) {
+      col_ = 0;
+      line_feed();
+    }
+  }
+}
+
 void Screen::set_cursor(int row, int col) {
   row_ = std::clamp(row, 0, Rows - 1);
   col_ = std::clamp(col, 0, Cols - 1);
 }
 
 void Screen::blank(uint8_t attr) {
-  for (auto& r : cells_) r.fill(Cell{' ', attr});
+  for (Chars& r : ch_) r.fill(' ');
+  for (Chars& r : attr_) r.fill(attr);
   dirty_ = (1u << Rows) - 1;
 }
 
 std::string Screen::row_text(int row) const {
   std::string s(Cols, ' ');
   for (int c = 0; c < Cols; ++c) {
-    uint8_t b = cells_[row][c].ch;
+    uint8_t b = ch_[row][c];
     s[c] = b == 0 ? ' ' : static_cast<char>(b);
   }
   return s;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,13 +24,18 @@ class Screen {
   // One byte into the cell under the cursor, whatever its value, then one step
   // right (wrapping and scrolling like teletype output).
   void put_glyph(uint8_t c);
+  // The same for n bytes.
+  void put_glyphs(const uint8_t* s, size_t n);
 
   void set_cursor(int row, int col);  // from 0; clamped to the screen
   int row() const { return row_; }
   int col() const { return col_; }
 
-  uint8_t ch(int row, int col) const { return cells_[row][col].ch; }
-  uint8_t attr(int row, int col) const { return cells_[row][col].attr; }
+  using Chars = std::array<uint8_t, Cols>;
+  uint8_t ch(int row, int col) const { return ch_[row][col]; }
+  uint8_t attr(int row, int col) const { return attr_[row][col]; }
+  // The bytes of one row, side by side.
+  const Chars& chars(int row) const { return ch_[row]; }
   // Blank every cell with the given attribute; the cursor stays.
   void blank(uint8_t attr);
 
@@ -46,15 +52,13 @@ class Screen {
   bool dirty() const { return dirty_ != 0; }
 
  private:
-  struct Cell {
-    uint8_t ch = 0;
-    uint8_t attr = NormalAttr;
-  };
   void advance();
   void line_feed();
   void store(uint8_t c);
 
-  std::array<std::array<Cell, Cols>, Rows> cells_{};
+  // Bytes and attributes apart: a terminal is drawn from the bytes alone.
+  std::array<Chars, Rows> ch_{};
+  std::array<Chars, Rows> attr_{};
   int row_ = 0;
   int col_ = 0;
   uint32_t dirty_ = 0;
