@@ -440,9 +440,55 @@ void Painter::put_past_end(Pen& p) const {
     p.state = Col::Unknown;
 }
 
+bool Painter::Runs::long_in(int from, int to) const {
+  if (from > to) return false;
+  // Bits from..to of the two words.
+  auto bits = [](int a, int b) -> uint64_t {  // a <= b, both within one word
+    const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
+    return upto & ~((uint64_t{1} << a) - 1);
+  };
+  if (to < 64) return (long_at[0] & bits(from, to)) != 0;
+  if (from >= 64) return (long_at[1] & bits(from - 64, to - 64)) != 0;
+  return (long_at[0] & bits(from, 63)) != 0 || (long_at[1] & bits(0, to - 64)) != 0;
+}
+
+void Painter::work_out_runs(const Row& want, Runs& runs) const {
+  // Bit c of `same`: cell c wants the byte cell c + 1 wants. Each word of the
+  // row is compared with itself one cell on; a long run begins where four
+  // such bits in a row are set.
+  constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+  uint64_t same[2] = {0, 0};
+  bool ascii = true;
+  for (int at = 0; at < Screen::Cols; at += 8) {
+    const uint64_t w = word(want, at);
+    // Past the last cell comes one that matches nothing.
+    const uint8_t next = at + 8 < Screen::Cols ? want[at + 8] : static_cast<uint8_t>(~want[at + 7]);
+    const uint64_t x = w ^ (w >> 8 | uint64_t{next} << 56);
+    const uint64_t equal = ~((((x & low) + low) | x) | low);  // the top bit of each byte that is 0
+    const uint64_t bits = (((equal >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56;
+    same[at / 64] |= bits << (at % 64);
+    // Printable ASCII: no top bit, and 0x20 or more but not 0x7F.
+    const uint64_t ctl = ~(((w & low) + 0x6060606060606060u) | w) & 0x8080808080808080u;  // below 0x20
+    const uint64_t del = ~((((w ^ 0x7F7F7F7F7F7F7F7Fu) & low) + low) | (w ^ 0x7F7F7F7F7F7F7F7Fu)) & ~low;
+    ascii = ascii && (w & 0x8080808080808080u) == 0 && ctl == 0 && del == 0;
+  }
+  auto shifted = [&same](int k, int word_at) {  // word `word_at` of `same` moved k bits down
+    const uint64_t lo = same[word_at] >> k;
+    return word_at == 0 ? lo | same[1] << (64 - k) : lo;
+  };
+  for (int i = 0; i < 2; ++i) runs.long_at[i] = same[i] & shifted(1, i) & shifted(2, i) & shifted(3, i);
+  runs.ascii = ascii;
+  if (!ascii) {
+    runs.bytes[0] = 0;
+    for (int c = 0; c < Screen::Cols; ++c)
+      runs.bytes[c + 1] = static_cast<uint16_t>(runs.bytes[c] + glyph_len_[want[c]]);
+  }
+  runs.have_same = false;
+}
+
 template <class O>
 int Painter::write_cells(
-    Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to, int stop) const {
+    Pen& p, O& o, int t, const Row& want, Runs& runs, Row& now, int from, int to, int stop) const {
   // Where the last column wraps at once, the window's bottom-right cell would
   // scroll the whole screen; it is left as it is.
   if (caps_.am && !caps_.xenl && t == rows_ - 1) to = std::min(to, cols_ - 2);
@@ -460,16 +506,27 @@ int Painter::write_cells(
       for (int c = p.col; c < i; ++c) o.add(glyph(now[c]));
     }
     p = Pen{t, i, Col::Known};
-    if constexpr (std::is_same_v<O, Tally>) {
+    if (!runs.long_in(i, j - 4)) {
       // No run long enough to erase or repeat: every cell as it is.
-      if (runs.next_long[i] + 4 > j) {
-        o.n += runs.bytes[j + 1] - runs.bytes[i];
-        p.col = j + 1;
-        if (p.col >= cols_) put_past_end(p);
-        std::copy(want.begin() + i, want.begin() + j + 1, now.begin() + i);
-        i = j + 1;
-        continue;
+      if constexpr (std::is_same_v<O, Tally>) {
+        o.n += runs.ascii ? static_cast<size_t>(j + 1 - i) : runs.bytes[j + 1] - runs.bytes[i];
+      } else if (runs.ascii) {
+        o.add(
+            std::string_view(reinterpret_cast<const char*>(want.data() + i), static_cast<size_t>(j + 1 - i)));
+      } else {
+        for (int c = i; c <= j; ++c) o.add(glyph(want[c]));
       }
+      p.col = j + 1;
+      if (p.col >= cols_) put_past_end(p);
+      std::copy(want.begin() + i, want.begin() + j + 1, now.begin() + i);
+      i = j + 1;
+      continue;
+    }
+    if (!runs.have_same) {
+      uint8_t run = 1;
+      runs.same[Screen::Cols - 1] = 1;
+      for (int c = Screen::Cols - 2; c >= 0; --c) runs.same[c] = run = want[c] == want[c + 1] ? run + 1 : 1;
+      runs.have_same = true;
     }
     int k = i;
     while (k <= j) {
@@ -737,18 +794,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   const int lead = first_difference(want, blank_cells());
   const int end = last_difference(want, blank_cells(), 0) + 1;  // one past the last non-blank cell wanted
   Runs runs;
-  uint8_t run = 1;
-  uint8_t next_long = Screen::Cols;
-  runs.same[Screen::Cols - 1] = 1;
-  runs.next_long[Screen::Cols - 1] = next_long;
-  for (int c = Screen::Cols - 2; c >= 0; --c) {
-    runs.same[c] = run = want[c] == want[c + 1] ? run + 1 : 1;
-    if (run > 4) next_long = static_cast<uint8_t>(c);
-    runs.next_long[c] = next_long;
-  }
-  runs.bytes[0] = 0;
-  for (int c = 0; c < Screen::Cols; ++c)
-    runs.bytes[c + 1] = static_cast<uint16_t>(runs.bytes[c] + glyph_len_[want[c]]);
+  work_out_runs(want, runs);
   auto differ = [&want](const Row& r, int& f, int& l) {
     f = first_difference(r, want);
     l = last_difference(r, want, f);

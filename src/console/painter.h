@@ -180,14 +180,21 @@ class Painter {
   template <class O>
   bool slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const;
   // What writing cells of the wanted row takes, worked out once for the row:
-  // for each cell c, how many cells from c on want the same byte, where the
-  // next run of five or more begins (the only ones erased or repeated), and
-  // the bytes of the glyphs before c.
+  // where runs of five or more of the same byte begin (the only ones erased
+  // or repeated), whether every cell is plain ASCII (its glyph is the byte
+  // itself), and otherwise the bytes of the glyphs before each cell; for
+  // each cell, how many cells from it on want the same byte, worked out only
+  // where a long run is to be written.
   struct Runs {
-    std::array<uint8_t, Screen::Cols> same;
-    std::array<uint8_t, Screen::Cols> next_long;
+    uint64_t long_at[2];  // a bit for each cell, 64 to a word
+    bool ascii;
     std::array<uint16_t, Screen::Cols + 1> bytes;
+    bool have_same = false;
+    std::array<uint8_t, Screen::Cols> same;
+    // Whether a long run begins in from..to.
+    bool long_in(int from, int to) const;
   };
+  void work_out_runs(const Row& want, Runs& runs) const;
   // The row's cells left of `lead`, or from `end` on, erased at once.
   template <class O>
   int clear_left(int t, int lead, Pen& p, Row& now, O& o) const;
@@ -197,7 +204,7 @@ class Painter {
   // them that reaches column `stop`, and gives where it stopped.
   template <class O>
   int write_cells(
-      Pen& p, O& o, int t, const Row& want, const Runs& runs, Row& now, int from, int to,
+      Pen& p, O& o, int t, const Row& want, Runs& runs, Row& now, int from, int to,
       int stop = Screen::Cols) const;
   template <class O>
   void put(Pen& p, O& o, uint8_t b, int count = 1) const;
