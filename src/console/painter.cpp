@@ -111,6 +111,52 @@ int count_differences(const Line& a, const Line& b) {
   return n;
 }
 
+// Most terminals' motions are bytes and decimal numbers only; those are
+// filled in here as the terminfo library would, and much faster. Anything
+// else (other operators, more than fits in `size` bytes) is left to the
+// library: false.
+bool expand_plain(const std::string& cap, int a, int b, char* out, size_t& n, size_t size) {
+  int param[2] = {a, b};
+  int stack[4];
+  int depth = 0;
+  n = 0;
+  for (size_t i = 0; i < cap.size(); ++i) {
+    char c = cap[i];
+    if (c == '%') {
+      if (++i == cap.size()) return false;
+      c = cap[i];
+      if (c == 'i') {
+        ++param[0];
+        ++param[1];
+        continue;
+      }
+      if (c == 'p') {
+        if (++i == cap.size() || (cap[i] != '1' && cap[i] != '2') || depth == 4) return false;
+        stack[depth++] = param[cap[i] - '1'];
+        continue;
+      }
+      if (c == 'd') {
+        if (depth == 0) return false;
+        int v = stack[--depth];
+        if (v < 0) return false;
+        char digits[12];
+        int k = 0;
+        do {
+          digits[k++] = static_cast<char>('0' + v % 10);
+          v /= 10;
+        } while (v > 0);
+        if (n + static_cast<size_t>(k) > size) return false;
+        while (k > 0) out[n++] = digits[--k];
+        continue;
+      }
+      if (c != '%') return false;
+    }
+    if (n == size) return false;
+    out[n++] = c;
+  }
+  return depth == 0;
+}
+
 const Line& blank_cells() {
   static const Line blanks = [] {
     Line b;
@@ -164,8 +210,13 @@ std::string_view Painter::work_out(
   if (m.empty()) m.resize(size);
   Short& e = m[i];
   if (e.len == Short::Unknown) {
-    const char* t = two ? tiparm(cap.c_str(), a, b) : tiparm(cap.c_str(), a);
-    const size_t n = t != nullptr ? std::strlen(t) : 0;
+    char plain[sizeof e.text];
+    size_t n = 0;
+    const char* t = plain;
+    if (!expand_plain(cap, a, b, plain, n, sizeof plain)) {
+      t = two ? tiparm(cap.c_str(), a, b) : tiparm(cap.c_str(), a);
+      n = t != nullptr ? std::strlen(t) : 0;
+    }
     if (n <= sizeof e.text) {
       std::memcpy(e.text, t, n);
       e.len = static_cast<uint8_t>(n);
