@@ -190,6 +190,16 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
     glyph_len_[b] = static_cast<uint8_t>(g.size());
     shown_as_[b] = b == 0 ? ' ' : utf8 || (b >= 0x20 && b < 0x7F) ? static_cast<uint8_t>(b) : '?';
   }
+  // Each parameter at its largest takes the most digits: what fits then
+  // fits always.
+  size_t n = 0;
+  for (int c = 0; c < CapCount; ++c) {
+    const std::string& cap = caps_.*OneParam[c];
+    plain_[c] = !cap.empty() && expand_plain(cap, MemoArgs - 1, 0, plain_text_, n, sizeof plain_text_);
+  }
+  plain_cup_ =
+      !caps_.cup.empty() &&
+      expand_plain(caps_.cup, Screen::Rows - 1, Screen::Cols - 1, plain_text_, n, sizeof plain_text_);
   if (caps_.clear.empty()) {
     // Home and erase to the end, or at least home: paint() then writes every
     // cell it does not know to be blank.
@@ -239,12 +249,18 @@ std::string_view Painter::param(Cap c, int a) const {
   const std::string& cap = caps_.*OneParam[c];
   // Every count and place asked for is within a row: outside, none is known.
   if (cap.empty() || a < 0 || static_cast<unsigned>(a) >= MemoArgs) return {};
+  size_t n = 0;
+  if (plain_[c] && expand_plain(cap, a, 0, plain_text_, n, sizeof plain_text_)) return {plain_text_, n};
   return memoised(memo1_[c], static_cast<size_t>(a), MemoArgs, cap, a, 0, false);
 }
 
 std::string_view Painter::cup(int row, int col) const {
-  if (row >= 0 && row < Screen::Rows && col >= 0 && col < Screen::Cols)
+  if (row >= 0 && row < Screen::Rows && col >= 0 && col < Screen::Cols) {
+    size_t n = 0;
+    if (plain_cup_ && expand_plain(caps_.cup, row, col, plain_text_, n, sizeof plain_text_))
+      return {plain_text_, n};
     return memoised(cup_memo_[row], static_cast<size_t>(col), Screen::Cols, caps_.cup, row, col, true);
+  }
   const char* t = tiparm(caps_.cup.c_str(), row, col);
   cup_elsewhere_ = t != nullptr ? t : "";
   return cup_elsewhere_;

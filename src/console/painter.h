@@ -232,8 +232,9 @@ class Painter {
   struct Short {
     static constexpr uint8_t Unknown = 0xFF;
     static constexpr uint8_t Long = 0xFE;  // kept in long_, text holds its index
+    static constexpr size_t Size = 15;
     uint8_t len = Unknown;
-    char text[15];
+    char text[Size];
   };
   using Memo = std::vector<Short>;
   static constexpr unsigned MemoArgs = 128;
@@ -244,6 +245,11 @@ class Painter {
 
   TerminalCaps caps_;
   bool utf8_;
+  // Capabilities of bytes and decimal numbers only (see expand_plain): these
+  // are filled in when needed, into `plain_text_`, and never kept.
+  std::array<bool, CapCount> plain_{};
+  bool plain_cup_ = false;
+  mutable char plain_text_[Short::Size];
   mutable std::array<Memo, CapCount> memo1_;
   mutable std::array<Memo, Screen::Rows> cup_memo_;
   // Their lengths side by side, so that weighing motions reads little.
