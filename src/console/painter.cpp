@@ -744,13 +744,13 @@ Painter::Slide Painter::find_slide(const Row& want, const Row& shown, int f, int
   return best;
 }
 
-std::vector<Painter::Slide> Painter::find_slides(
+Painter::Slides Painter::find_slides(
     const Row& want, const Row& shown, int f, int l, const Offsets& at) const {
   // Each cell wanted is taken from one the runs point to (blank past either
   // end), or from its own place; that changes from one stretch of cells to
   // the next at the price of a slide. The cheapest stretches, by cells left
   // to write, win.
-  std::vector<Slide> out;
+  Slides out;
   const bool can_delete = !caps_.dch.empty() || !caps_.dch1.empty();
   const bool can_insert = !caps_.ich.empty() || !caps_.ich1.empty();
   if (!can_delete || !can_insert) return out;
@@ -792,13 +792,15 @@ std::vector<Painter::Slide> Painter::find_slides(
     if (cost[j] < cost[k]) k = j;
   for (int c = Screen::Cols - 1; c >= f; --c) {
     const int before = c == f ? 0 : from[c][k];
-    if (c == f && k != 0) out.push_back(Slide{f, -by[k]});
+    // Each change of where cells come from costs a slide, so there are few
+    // (never more than Slides::Most; else none is tried).
+    if (c == f && k != 0 && !out.push_back(Slide{f, -by[k]})) return {};
     if (c > f && before != k) {
-      out.push_back(Slide{c, by[before] - by[k]});
+      if (!out.push_back(Slide{c, by[before] - by[k]})) return {};
       k = before;
     }
   }
-  std::reverse(out.begin(), out.end());
+  std::reverse(out.at.begin(), out.at.begin() + out.count);
   return out;
 }
 
@@ -822,7 +824,7 @@ Painter::Motion Painter::slide(const Slide& sl, Row& now) const {
 }
 
 template <class O>
-bool Painter::slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const {
+bool Painter::slide_row(int t, const Slides& slides, Pen& p, Row& now, O& o, size_t limit) const {
   for (const Slide& sl : slides) {
     o.add(move<typename O::Moves>(p, t, sl.col, &now));
     p = Pen{t, sl.col, Col::Known};
@@ -869,15 +871,14 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
 
   // Each way of changing the row is counted; the shortest is then written.
   struct Way {
-    const std::vector<Slide>* slides = nullptr;  // slid there first
+    const Slides* slides = nullptr;  // slid there first
     bool clear_left = false;
     bool clear_right = false;
   };
   Way best;
   size_t best_size = 0;
   bool have = false;
-  auto attempt = [&](const Pen& start, const Row& start_row, size_t start_size,
-                     const std::vector<Slide>* slides) {
+  auto attempt = [&](const Pen& start, const Row& start_row, size_t start_size, const Slides* slides) {
     int f, l;
     differ(start_row, f, l);
     const bool can_clear_right = !caps_.el.empty() && l >= end;
@@ -910,8 +911,8 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   attempt(pen_, shown, 0, nullptr);
   // Text that only moved along the row may be slid there instead: by one
   // slide, or, where parts of it moved by different distances, by several.
-  std::vector<Slide> one, several;
-  auto try_slides = [&](const std::vector<Slide>& slides) {
+  Slides one, several;
+  auto try_slides = [&](const Slides& slides) {
     Pen p = pen_;
     Row now = shown;
     Tally o;
@@ -1053,10 +1054,11 @@ void Painter::paint_view(const Rows& want, int view, int row, int col, std::stri
   for (int t = 0; t < tail; ++t) paint_row(t, want[t], out);
   if (tail < view) {
     const Pen before = pen_;
-    const Rows saved = shown_;
-    std::string rows;
+    const Row saved = shown_[tail];
+    std::string& rows = tail_;
+    rows.clear();
     for (int t = tail; t < view; ++t) paint_row(t, want[t], rows);
-    const Motion to = move(before, tail, 0, &saved[tail]);
+    const Motion to = move(before, tail, 0, &saved);
     if (!caps_.ed.empty() && !rows.empty() && to.size + caps_.ed.size() < rows.size()) {
       emit(to, out);
       out += caps_.ed;
@@ -1111,7 +1113,8 @@ void Painter::paint(const Screen& s, std::string& out) {
   }
   const Rows before = shown_;
   const Pen pen = pen_;
-  std::string best;
+  std::string& best = best_;
+  best.clear();
   paint_view(want, view, row, s.col(), best);
   Rows best_rows = shown_;
   Pen best_pen = pen_;
@@ -1120,11 +1123,12 @@ void Painter::paint(const Screen& s, std::string& out) {
   for (int attempt = 0; attempt < 2 && sh.useful > 0; ++attempt) {
     shown_ = before;
     pen_ = pen;
-    std::string shifted;
+    std::string& shifted = trial_;
+    shifted.clear();
     shift(sh, shifted);
     paint_view(want, view, row, s.col(), shifted);
     if (shifted.size() < best.size()) {
-      best = std::move(shifted);
+      best.swap(shifted);
       best_rows = shown_;
       best_pen = pen_;
     }

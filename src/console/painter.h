@@ -174,11 +174,25 @@ class Painter {
   // All look at cells f..l only, the first and the last that differ.
   static Offsets slide_offsets(const Row& want, const Row& shown, int f, int l);
   Slide find_slide(const Row& want, const Row& shown, int f, int l, const Offsets& at) const;
-  std::vector<Slide> find_slides(const Row& want, const Row& shown, int f, int l, const Offsets& at) const;
+  // A row's slides, in order; kept in place, as a row never needs many.
+  struct Slides {
+    static constexpr int Most = 16;
+    std::array<Slide, Most> at;
+    int count = 0;
+    bool push_back(const Slide& s) {
+      if (count == Most) return false;
+      at[static_cast<size_t>(count++)] = s;
+      return true;
+    }
+    int size() const { return count; }
+    const Slide* begin() const { return at.data(); }
+    const Slide* end() const { return at.data() + count; }
+  };
+  Slides find_slides(const Row& want, const Row& shown, int f, int l, const Offsets& at) const;
   Motion slide(const Slide& sl, Row& now) const;
   void paint_row(int t, const Row& want, std::string& out);
   template <class O>
-  bool slide_row(int t, const std::vector<Slide>& slides, Pen& p, Row& now, O& o, size_t limit) const;
+  bool slide_row(int t, const Slides& slides, Pen& p, Row& now, O& o, size_t limit) const;
   // What writing cells of the wanted row takes, worked out once for the row:
   // where runs of five or more of the same byte begin (the only ones erased
   // or repeated), whether every cell is plain ASCII (its glyph is the byte
@@ -276,6 +290,8 @@ class Painter {
   bool notice_ = false;  // the notice for rows_ x cols_ is what it shows
   Rows shown_{};
   Pen pen_;
+  // Updates being weighed against each other, kept so as not to be made anew.
+  std::string trial_, best_, tail_;
 };
 
 }  // namespace korvalen
