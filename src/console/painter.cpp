@@ -98,6 +98,27 @@ int next_same(const Line& a, const Line& b, int from, int to) {
   return to + 1;
 }
 
+// The top bit of each byte of x that is not 0.
+uint64_t nonzero_bytes(uint64_t x) {
+  constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+  return (((x & low) + low) | x) & ~low;
+}
+
+// One bit for each top bit of the bytes of x, the first byte's lowest.
+uint64_t gather_tops(uint64_t x) { return (((x >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56; }
+
+// Columns from..to (within 0..79) as bits.
+std::array<uint64_t, 2> columns(int from, int to) {
+  std::array<uint64_t, 2> bits{};
+  for (int w = 0; w < 2; ++w) {
+    const int a = std::max(from - 64 * w, 0), b = std::min(to - 64 * w, 63);
+    if (a > b) continue;
+    const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
+    bits[static_cast<size_t>(w)] = upto & ~((uint64_t{1} << a) - 1);
+  }
+  return bits;
+}
+
 // How many columns a and b differ in.
 int count_differences(const Line& a, const Line& b) {
   int n = 0;
@@ -652,26 +673,43 @@ Painter::Offsets Painter::slide_offsets(const Row& want, const Row& shown, int f
   auto key = [](uint32_t x) { return (x * 0x9E3779B1u) >> 24; };
   std::array<uint8_t, 256> first{};  // 1 + the first column of a run with that key, or 0
   std::array<uint8_t, W> then{};     // 1 + the next column with the same key, or 0
-  for (int c = W - 4; c >= 0; --c) {
-    const unsigned k = key(four(shown, c));
-    then[c] = first[k];
-    first[k] = static_cast<uint8_t>(c + 1);
+  // Only the runs that begin with a cell to change, and not blank, are
+  // looked for; only those that begin with a cell not blank can be found.
+  std::array<uint64_t, 2> text_shown{}, to_seek{};  // a bit for each column, 64 to a word
+  constexpr uint64_t blanks = 0x2020202020202020u;
+  for (int at = 0; at < W; at += 8) {
+    const uint64_t w = word(want, at), s = word(shown, at);
+    const auto bit = static_cast<unsigned>(at % 64);
+    text_shown[static_cast<size_t>(at / 64)] |= gather_tops(nonzero_bytes(s ^ blanks)) << bit;
+    to_seek[static_cast<size_t>(at / 64)] |= gather_tops(nonzero_bytes(w ^ s) & nonzero_bytes(w ^ blanks))
+                                             << bit;
+  }
+  const std::array<uint64_t, 2> runs = columns(0, W - 4), sought = columns(f, std::min(l, W - 4));
+  for (size_t w = 0; w < 2; ++w) {
+    for (uint64_t m = text_shown[w] & runs[w]; m != 0; m &= m - 1) {
+      const int c = static_cast<int>(64 * w) + __builtin_ctzll(m);
+      const unsigned k = key(four(shown, c));
+      then[c] = first[k];
+      first[k] = static_cast<uint8_t>(c + 1);
+    }
   }
   std::array<uint8_t, 2 * W> votes{};  // by + W
   std::array<int8_t, 2 * W> voted;     // the distances with votes, in no order
   int distances = 0;
   int found = 0, looked = 0;
-  for (int c = f; c + 3 < W && c <= l; ++c) {
-    if (want[c] == shown[c] || want[c] == Blank) continue;
-    ++looked;
-    const uint32_t run = four(want, c);
-    bool seen = false;
-    for (int at = first[key(run)]; at != 0; at = then[at - 1]) {
-      if (four(shown, at - 1) != run) continue;
-      seen = true;
-      if (votes[at - 1 - c + W]++ == 0) voted[distances++] = static_cast<int8_t>(at - 1 - c);
+  for (size_t w = 0; w < 2; ++w) {
+    for (uint64_t m = to_seek[w] & sought[w]; m != 0; m &= m - 1) {
+      const int c = static_cast<int>(64 * w) + __builtin_ctzll(m);
+      ++looked;
+      const uint32_t run = four(want, c);
+      bool seen = false;
+      for (int at = first[key(run)]; at != 0; at = then[at - 1]) {
+        if (four(shown, at - 1) != run) continue;
+        seen = true;
+        if (votes[at - 1 - c + W]++ == 0) voted[distances++] = static_cast<int8_t>(at - 1 - c);
+      }
+      found += seen;
     }
-    found += seen;
   }
   // Most of them, where text moved; a few by chance, where it is new.
   if (found < 4 || 4 * found < looked) return out;
