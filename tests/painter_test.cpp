@@ -286,6 +286,10 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
       auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
       Painter painter(kind.caps, true);
       painter.set_size(rows, cols);
+      // Told which rows changed, as the terminal console tells it: the same
+      // bytes as reading every row again.
+      Painter told(kind.caps, true);
+      told.set_size(rows, cols);
       Emulator term(rows, cols);
       term.xenl_ = kind.caps.xenl || std::string(kind.name) == "wraps later";
       Screen s;
@@ -337,14 +341,14 @@ TEST(Painter, EveryUpdateLeavesTheTerminalShowingTheModel) {
           }
         }
         s.set_cursor(pick(4) == 0 ? 24 : pick(25), pick(80));
-        std::string out;
+        std::string out, out_told;
         painter.paint(s, out);
+        told.paint(s, out_told, s.take_dirty());
         term.feed(out);
-        expect_shows(
-            term, s, rows, cols,
-            std::string(kind.name) + " " + std::to_string(cols) + "x" + std::to_string(rows) + " step " +
-                std::to_string(step),
-            kind.caps.xenl);
+        const std::string where = std::string(kind.name) + " " + std::to_string(cols) + "x" +
+                                  std::to_string(rows) + " step " + std::to_string(step);
+        expect_shows(term, s, rows, cols, where, kind.caps.xenl);
+        ASSERT_EQ(out_told, out) << where;
         if (::testing::Test::HasFatalFailure()) return;
       }
     }

@@ -1109,7 +1109,7 @@ void Painter::paint_view(const Rows& want, int view, int row, int col, std::stri
   pen_ = Pen{row, col, Col::Known};
 }
 
-void Painter::paint(const Screen& s, std::string& out) {
+void Painter::paint(const Screen& s, std::string& out, uint32_t changed) {
   if (!fits()) return;
   if (!valid_) {
     out += caps_.clear;
@@ -1117,12 +1117,24 @@ void Painter::paint(const Screen& s, std::string& out) {
     pen_ = Pen{0, 0, Col::Known};
     valid_ = true;
     notice_ = false;
+    changed = AllRows;
   }
   const int view = std::min(rows_, static_cast<int>(Screen::Rows));
-  top_ = view < Screen::Rows && s.row() == Screen::Rows - 1 ? 1 : 0;
+  const int top = view < Screen::Rows && s.row() == Screen::Rows - 1 ? 1 : 0;
+  if (top != top_ || view != view_) changed = AllRows;
+  top_ = top;
+  view_ = view;
+  const int row = s.row() - top_;
+  if ((changed >> top_ & ((1u << view) - 1)) == 0) {
+    // Nothing in the view changed: at most the cursor moves.
+    emit(move(pen_, row, s.col(), &shown_[row]), out);
+    pen_ = Pen{row, s.col(), Col::Known};
+    return;
+  }
 
-  Rows want;
+  Rows& want = want_;
   for (int t = 0; t < view; ++t) {
+    if ((changed >> (t + top_) & 1u) == 0) continue;
     Row& w = want[t];
     const Screen::Chars& from = s.chars(t + top_);
     if (utf8_) {
@@ -1138,7 +1150,6 @@ void Painter::paint(const Screen& s, std::string& out) {
       for (int c = 0; c < Screen::Cols; ++c) w[c] = shown_as(from[c]);
     }
   }
-  const int row = s.row() - top_;
 
   // Drawn row by row, and, where rows the terminal shows have only moved up
   // or down, also with them moved there first; the shorter is sent.

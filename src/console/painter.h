@@ -58,7 +58,10 @@ class Painter {
   // Appends what makes the terminal show the model, the rows the view holds,
   // and its cursor. The view is all 25 rows where the window has them;
   // otherwise rows 1-24, or 2-25 while the cursor stands on row 25.
-  void paint(const Screen& s, std::string& out);
+  // `changed`: a bit for each row of the model that may have changed since
+  // the last paint (Screen::take_dirty()); the others are not read again.
+  static constexpr uint32_t AllRows = (1u << Screen::Rows) - 1;
+  void paint(const Screen& s, std::string& out, uint32_t changed = AllRows);
   // Model row on the terminal's first row in the last paint.
   int top() const { return top_; }
 
@@ -286,6 +289,10 @@ class Painter {
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
+  int view_ = 0;
+  // The view's rows as the last paint wanted them, and so as shown: rows
+  // the model did not change since need not be read or compared again.
+  Rows want_{};
   bool valid_ = false;   // shown_ and the pen say what the terminal shows
   bool notice_ = false;  // the notice for rows_ x cols_ is what it shows
   Rows shown_{};

@@ -338,7 +338,7 @@ void TerminalConsole::flush() {
   out.assign(enter_);
   enter_.clear();
   if (painter_->fits())
-    painter_->paint(screen(), out);
+    painter_->paint(screen(), out, screen().take_dirty());
   else
     painter_->paint_notice(out);
   if (!out.empty()) write_out(out, false);
