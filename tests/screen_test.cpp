@@ -52,6 +52,44 @@ TEST(CellModel, GlyphOutputNeverActsOnControlCodes) {
   EXPECT_EQ(s.ch(10, 15), 0xE9);
 }
 
+TEST(CellModel, AStringWritesWhatItsBytesOneByOneWould) {
+  // Runs of text go in at once: across the end of a row, onto the last row
+  // and scrolling it, around control codes and over cells that already
+  // hold the same bytes (those rows stay unchanged).
+  struct Case {
+    int row, col;
+    std::string text;
+  };
+  const Case cases[] = {
+      {3, 70, "hello, world$"},
+      {24, 75, "abcdefghij\r\nnext line$"},
+      {24, 0, std::string(200, 'x') + "$"},
+      {10, 5,
+       "a\tb\bc\x07"
+       "d\x01$"},
+      {0, 0, "$"},
+      {7, 0, "same$"},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole con;
+    Screen one_by_one;
+    con.set_cursor(static_cast<uint16_t>(7 << 8));
+    con.write_string("same$");
+    one_by_one.set_cursor(7, 0);
+    for (char b : std::string("same")) one_by_one.teletype(static_cast<uint8_t>(b));
+    con.screen().take_dirty();
+    one_by_one.take_dirty();
+    con.set_cursor(static_cast<uint16_t>(c.row << 8 | c.col));
+    one_by_one.set_cursor(c.row, c.col);
+    con.write_string(c.text.c_str());
+    for (size_t i = 0; c.text[i] != '$'; ++i) one_by_one.teletype(static_cast<uint8_t>(c.text[i]));
+    EXPECT_EQ(con.screen().to_string(), one_by_one.to_string()) << c.text;
+    EXPECT_EQ(con.screen().row(), one_by_one.row()) << c.text;
+    EXPECT_EQ(con.screen().col(), one_by_one.col()) << c.text;
+    EXPECT_EQ(con.screen().take_dirty(), one_by_one.take_dirty()) << c.text;
+  }
+}
+
 struct CrpsCase {
   uint16_t equipment;
   uint8_t row, col;
