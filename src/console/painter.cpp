@@ -104,6 +104,9 @@ uint64_t nonzero_bytes(uint64_t x) {
   return (((x & low) + low) | x) & ~low;
 }
 
+// The top bit of each byte of x that is 0.
+uint64_t zero_bytes(uint64_t x) { return nonzero_bytes(x) ^ 0x8080808080808080u; }
+
 // One bit for each top bit of the bytes of x, the first byte's lowest.
 uint64_t gather_tops(uint64_t x) { return (((x >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56; }
 
@@ -123,10 +126,8 @@ std::array<uint64_t, 2> columns(int from, int to) {
 int count_differences(const Line& a, const Line& b) {
   int n = 0;
   for (int at = 0; at < 80; at += 8) {
-    // The top bit of each byte that differs, set alone, and those added up.
-    const uint64_t x = word(a, at) ^ word(b, at);
-    const uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
-    const uint64_t top = (((x & low) + low) | x) & ~low;
+    // The top bits of the bytes that differ, added up.
+    const uint64_t top = nonzero_bytes(word(a, at) ^ word(b, at));
     n += static_cast<int>(((top >> 7) * 0x0101010101010101u) >> 56);
   }
   return n;
@@ -241,13 +242,8 @@ std::string_view Painter::work_out(
   if (m.empty()) m.resize(size);
   Short& e = m[i];
   if (e.len == Short::Unknown) {
-    char plain[sizeof e.text];
-    size_t n = 0;
-    const char* t = plain;
-    if (!expand_plain(cap, a, b, plain, n, sizeof plain)) {
-      t = two ? tiparm(cap.c_str(), a, b) : tiparm(cap.c_str(), a);
-      n = t != nullptr ? std::strlen(t) : 0;
-    }
+    const char* t = two ? tiparm(cap.c_str(), a, b) : tiparm(cap.c_str(), a);
+    const size_t n = t != nullptr ? std::strlen(t) : 0;
     if (n <= sizeof e.text) {
       std::memcpy(e.text, t, n);
       e.len = static_cast<uint8_t>(n);
@@ -529,15 +525,16 @@ void Painter::put_past_end(Pen& p) const {
 }
 
 bool Painter::Runs::long_in(int from, int to) const {
-  if (from > to) return false;
-  // Bits from..to of the two words.
-  auto bits = [](int a, int b) -> uint64_t {  // a <= b, both within one word
-    const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
-    return upto & ~((uint64_t{1} << a) - 1);
-  };
-  if (to < 64) return (long_at[0] & bits(from, to)) != 0;
-  if (from >= 64) return (long_at[1] & bits(from - 64, to - 64)) != 0;
-  return (long_at[0] & bits(from, 63)) != 0 || (long_at[1] & bits(0, to - 64)) != 0;
+  const std::array<uint64_t, 2> in = columns(from, to);
+  return ((long_at[0] & in[0]) | (long_at[1] & in[1])) != 0;
+}
+
+void Painter::Runs::work_out_same(const Row& want) {
+  if (have_same) return;
+  uint8_t run = 1;
+  same[Screen::Cols - 1] = 1;
+  for (int c = Screen::Cols - 2; c >= 0; --c) same[c] = run = want[c] == want[c + 1] ? run + 1 : 1;
+  have_same = true;
 }
 
 void Painter::work_out_runs(const Row& want, Runs& runs) const {
@@ -545,26 +542,24 @@ void Painter::work_out_runs(const Row& want, Runs& runs) const {
   // row is compared with itself one cell on; a long run begins where four
   // such bits in a row are set.
   constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
-  uint64_t same[2] = {0, 0};
+  std::array<uint64_t, 2> same{};
   bool ascii = true;
   for (int at = 0; at < Screen::Cols; at += 8) {
     const uint64_t w = word(want, at);
     // Past the last cell comes one that matches nothing.
     const uint8_t next = at + 8 < Screen::Cols ? want[at + 8] : static_cast<uint8_t>(~want[at + 7]);
     const uint64_t x = w ^ (w >> 8 | uint64_t{next} << 56);
-    const uint64_t equal = ~((((x & low) + low) | x) | low);  // the top bit of each byte that is 0
-    const uint64_t bits = (((equal >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56;
-    same[at / 64] |= bits << (at % 64);
+    same[static_cast<size_t>(at / 64)] |= gather_tops(zero_bytes(x)) << (at % 64);
     // Printable ASCII: no top bit, and 0x20 or more but not 0x7F.
     const uint64_t ctl = ~(((w & low) + 0x6060606060606060u) | w) & 0x8080808080808080u;  // below 0x20
-    const uint64_t del = ~((((w ^ 0x7F7F7F7F7F7F7F7Fu) & low) + low) | (w ^ 0x7F7F7F7F7F7F7F7Fu)) & ~low;
+    const uint64_t del = zero_bytes(w ^ 0x7F7F7F7F7F7F7F7Fu);
     ascii = ascii && (w & 0x8080808080808080u) == 0 && ctl == 0 && del == 0;
   }
-  auto shifted = [&same](int k, int word_at) {  // word `word_at` of `same` moved k bits down
+  auto shifted = [&same](int k, size_t word_at) {  // word `word_at` of `same` moved k bits down
     const uint64_t lo = same[word_at] >> k;
     return word_at == 0 ? lo | same[1] << (64 - k) : lo;
   };
-  for (int i = 0; i < 2; ++i) runs.long_at[i] = same[i] & shifted(1, i) & shifted(2, i) & shifted(3, i);
+  for (size_t i = 0; i < 2; ++i) runs.long_at[i] = same[i] & shifted(1, i) & shifted(2, i) & shifted(3, i);
   runs.ascii = ascii;
   if (!ascii) {
     runs.bytes[0] = 0;
@@ -610,12 +605,7 @@ int Painter::write_cells(
       i = j + 1;
       continue;
     }
-    if (!runs.have_same) {
-      uint8_t run = 1;
-      runs.same[Screen::Cols - 1] = 1;
-      for (int c = Screen::Cols - 2; c >= 0; --c) runs.same[c] = run = want[c] == want[c + 1] ? run + 1 : 1;
-      runs.have_same = true;
-    }
+    runs.work_out_same(want);
     int k = i;
     while (k <= j) {
       const uint8_t b = want[k];
@@ -1141,9 +1131,7 @@ void Painter::paint(const Screen& s, std::string& out, uint32_t changed) {
       // Every byte shows as itself but NUL, which shows blank.
       for (int at = 0; at < Screen::Cols; at += 8) {
         const uint64_t x = word(from, at);
-        const uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
-        const uint64_t nul = ~((((x & low) + low) | x) | low);  // the top bit of each NUL
-        const uint64_t b = x | nul >> 2;                        // 0x80 >> 2 is a blank
+        const uint64_t b = x | zero_bytes(x) >> 2;  // 0x80 >> 2 is a blank
         std::memcpy(w.data() + at, &b, sizeof b);
       }
     } else {

@@ -203,13 +203,15 @@ class Painter {
   // each cell, how many cells from it on want the same byte, worked out only
   // where a long run is to be written.
   struct Runs {
-    uint64_t long_at[2];  // a bit for each cell, 64 to a word
+    std::array<uint64_t, 2> long_at;  // a bit for each cell, 64 to a word
     bool ascii;
     std::array<uint16_t, Screen::Cols + 1> bytes;
     bool have_same = false;
     std::array<uint8_t, Screen::Cols> same;
     // Whether a long run begins in from..to.
     bool long_in(int from, int to) const;
+    // `same`, once it is needed.
+    void work_out_same(const Row& want);
   };
   void work_out_runs(const Row& want, Runs& runs) const;
   // The row's cells left of `lead`, or from `end` on, erased at once.
