@@ -66,11 +66,12 @@ int main(int argc, char** argv) {
   struct termios saved, raw;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return 2;
   raw = saved;
-  /* As korvalen sets it: the bytes go out as they are (a line feed is a
-   * cursor move down, not a new line), keys come in as they are. */
+  /* As korvalen sets it: the bytes go out as they are, with no output
+   * processing (a line feed is a cursor move down, not a new line), keys
+   * come in as they are. */
   raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
   raw.c_iflag &= ~(tcflag_t)(ICRNL | IXON | IXOFF);
-  raw.c_oflag &= ~(tcflag_t)ONLCR;
+  raw.c_oflag &= ~(tcflag_t)OPOST;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);

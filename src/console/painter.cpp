@@ -110,16 +110,16 @@ uint64_t zero_bytes(uint64_t x) { return nonzero_bytes(x) ^ 0x8080808080808080u;
 // One bit for each top bit of the bytes of x, the first byte's lowest.
 uint64_t gather_tops(uint64_t x) { return (((x >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56; }
 
-// Columns from..to (within 0..79) as bits.
+// The lowest n bits, n within 0..64.
+uint64_t low_bits(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+// Columns from..to (from within 0..80, to below 80) as bits; none where to
+// is below from.
 std::array<uint64_t, 2> columns(int from, int to) {
-  std::array<uint64_t, 2> bits{};
-  for (int w = 0; w < 2; ++w) {
-    const int a = std::max(from - 64 * w, 0), b = std::min(to - 64 * w, 63);
-    if (a > b) continue;
-    const uint64_t upto = b == 63 ? ~uint64_t{0} : (uint64_t{1} << (b + 1)) - 1;
-    bits[static_cast<size_t>(w)] = upto & ~((uint64_t{1} << a) - 1);
-  }
-  return bits;
+  const int end = std::max(to + 1, from);
+  return {
+      low_bits(std::min(end, 64)) & ~low_bits(std::min(from, 64)),
+      low_bits(std::max(end - 64, 0)) & ~low_bits(std::max(from - 64, 0))};
 }
 
 // How many columns a and b differ in.
@@ -131,6 +131,13 @@ int count_differences(const Line& a, const Line& b) {
     n += static_cast<int>(((top >> 7) * 0x0101010101010101u) >> 56);
   }
   return n;
+}
+
+// Whether a and b hold the same cells.
+bool same(const Line& a, const Line& b) {
+  for (int at = 0; at < 80; at += 8)
+    if (word(a, at) != word(b, at)) return false;
+  return true;
 }
 
 // Most terminals' motions are bytes and decimal numbers only; those are
@@ -887,7 +894,7 @@ void Painter::clear_right(int t, int end, Pen& p, Row& now, O& o) const {
 
 void Painter::paint_row(int t, const Row& want, std::string& out) {
   Row& shown = shown_[t];
-  if (shown == want) return;
+  if (same(shown, want)) return;
   const int lead = first_difference(want, blank_cells());
   const int end = last_difference(want, blank_cells(), 0) + 1;  // one past the last non-blank cell wanted
   Runs runs;
@@ -979,7 +986,11 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
 }
 
-bool Painter::blank(const Row& r) { return r == blank_cells(); }
+bool Painter::blank(const Row& r) {
+  for (int at = 0; at < Screen::Cols; at += 8)
+    if (word(r, at) != 0x2020202020202020u) return false;
+  return true;
+}
 
 uint64_t Painter::row_key(const Row& r) {
   // Rows are compared by this first: a word at a time, not for strength.
@@ -1003,28 +1014,29 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
   // away and that would otherwise be written again; the distance with the
   // most of them wins (skip: the distance tried already).
   Shift best;
-  std::array<bool, Screen::Rows> want_blank{}, shown_blank{}, changed{};
-  std::array<uint64_t, Screen::Rows> want_key{}, shown_key{};
-  for (int t = 0; t < Screen::Rows; ++t) {
-    shown_blank[t] = blank(shown_[t]);
-    shown_key[t] = row_key(shown_[t]);
-  }
   // Only rows to be written that the terminal shows elsewhere can gain.
+  std::array<bool, Screen::Rows> changed{};
   bool any = false;
   for (int t = 0; t < view; ++t) {
-    want_blank[t] = blank(want[t]);
-    want_key[t] = row_key(want[t]);
-    changed[t] = !want_blank[t] && want[t] != shown_[t];
+    changed[t] = !blank(want[t]) && !same(want[t], shown_[t]);
+    any = any || changed[t];
+  }
+  if (!any) return best;
+  std::array<uint64_t, Screen::Rows> want_key{}, shown_key{};
+  for (int t = 0; t < view; ++t) shown_key[t] = row_key(shown_[t]);
+  any = false;
+  for (int t = 0; t < view; ++t) {
     if (!changed[t]) continue;
+    want_key[t] = row_key(want[t]);
     for (int j = 0; j < view && !any; ++j)
-      any = j != t && shown_key[j] == want_key[t] && shown_[j] == want[t];
+      any = j != t && shown_key[j] == want_key[t] && same(shown_[j], want[t]);
   }
   if (!any) return best;
   for (int k = 1 - view; k < view; ++k) {
     if (k == 0 || k == skip) continue;
     Shift sh{-1, -1, k, 0};
     for (int t = std::max(0, k); t < std::min(view, view + k); ++t) {
-      if (changed[t] && want_key[t] == shown_key[t - k] && want[t] == shown_[t - k]) {
+      if (changed[t] && want_key[t] == shown_key[t - k] && same(want[t], shown_[t - k])) {
         if (sh.first < 0) sh.first = t;
         sh.last = t;
         ++sh.useful;
@@ -1034,7 +1046,7 @@ Painter::Shift Painter::find_shift(const Rows& want, int view, int skip) const {
     if (k < 0) {
       // Moving up, the stretch may start higher where blank rows would come
       // up onto rows that are to be blank: those then need no erasing.
-      while (sh.first > 0 && want_blank[sh.first - 1] && shown_blank[sh.first - 1 - k]) --sh.first;
+      while (sh.first > 0 && blank(want[sh.first - 1]) && blank(shown_[sh.first - 1 - k])) --sh.first;
     }
     if (sh.useful > best.useful) best = sh;
   }

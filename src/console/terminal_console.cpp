@@ -193,12 +193,15 @@ bool TerminalConsole::start(std::string& why) {
   have_termios_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   program_ = saved_;
   // Characters at once and unechoed; the terminal's signal keys keep their
-  // meaning; Ctrl-S and Ctrl-Q are keys, not flow control; Enter reads as CR;
-  // a line feed written moves down only.
+  // meaning; Ctrl-S and Ctrl-Q are keys, not flow control; Enter reads as CR.
+  // Bytes written go out as they are (a line feed moves down only), and an
+  // update reaches the terminal whole: with output processing on, the kernel
+  // passes every line feed, carriage return and backspace on by itself,
+  // which about doubles what writing a screen costs.
   program_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
   program_.c_lflag |= ISIG | NOFLSH;
   program_.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF);
-  program_.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL | ONLRET);
+  program_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   program_.c_cc[VMIN] = 1;
   program_.c_cc[VTIME] = 0;
 

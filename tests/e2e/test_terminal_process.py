@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -154,6 +155,25 @@ class EscAndSignals(unittest.TestCase):
                     if took[-1] < 0.100:
                         break
                 self.assertLess(min(took), 0.100, "Esc took %s ms" % [round(t * 1000) for t in took])
+
+    def test_terminal_modes_while_it_runs(self):
+        # Keys at once, unechoed, flow control off, the signal keys kept; and
+        # no output processing, so that the kernel passes each update on in
+        # one piece rather than stopping at every line feed, carriage return
+        # and backspace in it.
+        with run_on_pty() as p:
+            iflag, oflag, _, lflag, _, _, cc = termios.tcgetattr(p.slave)
+            self.assertEqual(oflag & termios.OPOST, 0)
+            self.assertEqual(lflag & (termios.ICANON | termios.ECHO), 0)
+            self.assertEqual(lflag & termios.ISIG, termios.ISIG)
+            self.assertEqual(iflag & (termios.IXON | termios.ICRNL), 0)
+            # A screen change still lands where it should: line feeds move
+            # straight down.
+            p.write(b"1")
+            p.expect(b"enter number (1 or 2):")
+            p.write(b"\x1b")
+            self.assertEqual(p.wait_exit(timeout=2), 0)
+            self.assertEqual(p.modes(), p.initial_modes)
 
     def test_esc_leaves_no_program_text_behind(self):
         # Esc clears the screen before the program ends. Where the terminal
