@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,9 @@
 #include "console/cp437.h"
 #include "test_support.h"
 #include "xterm_caps.h"
+
+// From the terminfo library, as the painter declares it.
+extern "C" char* tiparm(const char*, ...);
 
 namespace korvalen::testing {
 namespace {
@@ -534,6 +539,48 @@ TEST(Painter, ADigitTypedSendsTheDigitAlone) {
   out.clear();
   painter.paint(s, out);
   EXPECT_EQ(out, "");
+}
+
+TEST(Painter, ALoneCellCostsNoMoreThanTheTerminalsOwnMotionToIt) {
+  // From the home position to every cell: never more than the cell itself
+  // after the cursor addressing the terminfo library fills in, nor, on the
+  // same row, after the column addressing or the move right. Counts of those
+  // strings that come out too long would pick a longer way.
+  TerminalCaps one_based = xterm_like();
+  TerminalCaps zero_based = xterm_like();
+  zero_based.cup = "\x1b[%p1%d;%p2%dH";
+  zero_based.hpa = "\x1b[%p1%dG";
+  const Kind kinds[] = {{"xterm", xterm_like()}, {"bare", bare()}, {"counted from 0", zero_based}};
+  auto filled = [](const std::string& cap, int a, int b = 0) -> size_t {
+    if (cap.empty()) return SIZE_MAX;
+    const char* s = tiparm(cap.c_str(), a, b);
+    return s != nullptr ? std::string(s).size() : SIZE_MAX;
+  };
+  for (const Kind& kind : kinds) {
+    Painter painter(kind.caps, true);
+    painter.set_size(25, 80);
+    Screen s;
+    std::string out;
+    s.set_cursor(0, 0);
+    painter.paint(s, out);
+    for (int row = 0; row < 25; ++row) {
+      for (int col = 1; col < 79; ++col) {
+        s.set_cursor(row, col);
+        s.put_glyph('x');
+        out.clear();
+        painter.paint(s, out);
+        size_t most = filled(kind.caps.cup, row, col);
+        if (row == 0) most = std::min({most, filled(kind.caps.hpa, col), filled(kind.caps.cuf, col)});
+        ASSERT_LE(out.size(), most + 1) << kind.name << ": row " << row + 1 << " column " << col + 1;
+        // Back as it was, the cursor home.
+        s.set_cursor(row, col);
+        s.put_glyph(' ');
+        s.set_cursor(0, 0);
+        out.clear();
+        painter.paint(s, out);
+      }
+    }
+  }
 }
 
 TEST(Painter, TheViewOf24RowsFollowsTheCursorOntoRow25AndBack) {

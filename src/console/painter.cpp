@@ -225,15 +225,54 @@ Painter::Painter(TerminalCaps caps, bool utf8) : caps_(std::move(caps)), utf8_(u
   for (int c = 0; c < CapCount; ++c) {
     const std::string& cap = caps_.*OneParam[c];
     plain_[c] = !cap.empty() && expand_plain(cap, MemoArgs - 1, 0, plain_text_, n, sizeof plain_text_);
+    if (plain_[c]) plain_len_[c] = measure_plain(cap);
   }
   plain_cup_ =
       !caps_.cup.empty() &&
       expand_plain(caps_.cup, Screen::Rows - 1, Screen::Cols - 1, plain_text_, n, sizeof plain_text_);
+  if (plain_cup_) plain_cup_len_ = measure_plain(caps_.cup);
+  // The least each can be: one digit for every number (none where a
+  // terminal lacks the string, as then it is no way at all).
+  auto least = [](const PlainLength& m) { return m.known ? m.bytes + m.numbers : 0; };
+  const int hpa = caps_.hpa.empty() ? 255 : least(plain_len_[Hpa]);
+  const int cuf = caps_.cuf.empty() ? 255 : least(plain_len_[Cuf]);
+  short_step_ = static_cast<uint8_t>(std::max(std::min({least(plain_cup_len_), hpa, cuf}) - 1, 0));
   if (caps_.clear.empty()) {
     // Home and erase to the end, or at least home: paint() then writes every
     // cell it does not know to be blank.
     caps_.clear = std::string(cup(0, 0)) + caps_.ed;
   }
+}
+
+Painter::PlainLength Painter::measure_plain(const std::string& cap) {
+  // The same reading as expand_plain's, of a string it takes: numbers are
+  // pushed with what %i has added so far, and counted where shown.
+  PlainLength out;
+  std::array<uint8_t, 4> stack_param{}, stack_plus{};
+  int depth = 0;
+  uint8_t plus = 0;
+  for (size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] != '%') {
+      ++out.bytes;
+      continue;
+    }
+    const char c = cap[++i];
+    if (c == 'i') {
+      ++plus;
+    } else if (c == 'p') {
+      stack_param[static_cast<size_t>(depth)] = static_cast<uint8_t>(cap[++i] - '1');
+      stack_plus[static_cast<size_t>(depth++)] = plus;
+    } else if (c == 'd') {
+      if (out.numbers == out.param.size()) return {};
+      --depth;
+      out.param[out.numbers] = stack_param[static_cast<size_t>(depth)];
+      out.plus[out.numbers++] = stack_plus[static_cast<size_t>(depth)];
+    } else {  // "%%"
+      ++out.bytes;
+    }
+  }
+  out.known = true;
+  return out;
 }
 
 // tparm parses its format on every call; the same few motions are asked for
@@ -386,17 +425,22 @@ M Painter::cells(int from, int to, size_t size, const Row* row) {
 // A length not known yet, or too long for its table: the string itself.
 size_t Painter::work_out_len(Cap cap, int a) const {
   if (a < 0 || static_cast<unsigned>(a) >= MemoArgs) return 0;
-  return keep_len(one_len_[cap][static_cast<size_t>(a)], param(cap, a));
+  uint8_t& kept = one_len_[cap][static_cast<size_t>(a)];
+  if (plain_len_[cap].known) return keep_len(kept, plain_len_[cap].of(static_cast<unsigned>(a), 0));
+  return keep_len(kept, param(cap, a).size());
 }
 
 size_t Painter::work_out_cup_len(int row, int col) const {
   if (row < 0 || row >= Screen::Rows || col < 0 || col >= Screen::Cols) return cup(row, col).size();
-  return keep_len(cup_len_[static_cast<size_t>(row)][static_cast<size_t>(col)], cup(row, col));
+  uint8_t& kept = cup_len_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+  if (plain_cup_len_.known)
+    return keep_len(kept, plain_cup_len_.of(static_cast<unsigned>(row), static_cast<unsigned>(col)));
+  return keep_len(kept, cup(row, col).size());
 }
 
-size_t Painter::keep_len(uint8_t& kept, std::string_view s) {
-  kept = static_cast<uint8_t>(std::min<size_t>(s.size(), LenLong));
-  return s.size();
+size_t Painter::keep_len(uint8_t& kept, size_t n) {
+  kept = static_cast<uint8_t>(std::min<size_t>(n, LenLong));
+  return n;
 }
 
 void Painter::join(Motion& m, const Motion& then) {
@@ -489,6 +533,9 @@ size_t Painter::step_over(const Pen& p, int row, int col, const Row& now) const 
   if (p.state != Col::Known || p.row != row || col <= p.col || col - p.col > 2) return 0;
   const int n = col - p.col;
   const size_t len = glyph_len_[now[p.col]] + (n == 2 ? glyph_len_[now[p.col + 1]] : 0);
+  if (len <= 2 && len <= short_step_ &&
+      !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len))
+    return len;
   auto longer = [len](size_t other) { return other == 0 || len < other; };
   if (len <= 2 && len < cup_len(row, col) && longer(one_len(Hpa, col)) && longer(one_len(Cuf, n)) &&
       !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len))

@@ -150,7 +150,7 @@ class Painter {
   }
   size_t work_out_len(Cap cap, int a) const;
   size_t work_out_cup_len(int row, int col) const;
-  static size_t keep_len(uint8_t& kept, std::string_view s);
+  static size_t keep_len(uint8_t& kept, size_t n);
   // Where bytes go: into the update, or only counted.
   struct Bytes;
   struct Tally;
@@ -269,6 +269,32 @@ class Painter {
   std::array<bool, CapCount> plain_{};
   bool plain_cup_ = false;
   mutable char plain_text_[Short::Size];
+  // Their lengths, worked out without filling them in: the bytes other than
+  // numbers, and for each number shown, its parameter and what %i added to it.
+  struct PlainLength {
+    bool known = false;
+    uint8_t bytes = 0;
+    uint8_t numbers = 0;
+    std::array<uint8_t, 4> param{};
+    std::array<uint8_t, 4> plus{};
+    // For parameters within a row or a table of lengths (under 1000 with
+    // what is added).
+    size_t of(unsigned a, unsigned b) const {
+      size_t n = bytes;
+      for (uint8_t i = 0; i < numbers; ++i) {
+        const unsigned v = (param[i] == 0 ? a : b) + plus[i];
+        n += 1u + (v > 9) + (v > 99);
+      }
+      return n;
+    }
+  };
+  static PlainLength measure_plain(const std::string& cap);
+  std::array<PlainLength, CapCount> plain_len_{};
+  PlainLength plain_cup_len_;
+  // A step over cells of this many bytes or fewer is shorter than cursor
+  // addressing, column addressing and the move right, whatever their
+  // parameters (0 where that is not known beforehand).
+  uint8_t short_step_ = 0;
   mutable std::array<Memo, CapCount> memo1_;
   mutable std::array<Memo, Screen::Rows> cup_memo_;
   // Their lengths side by side, so that weighing motions reads little.
