@@ -258,7 +258,7 @@ Painter::PlainLength Painter::measure_plain(const std::string& cap) {
     }
     const char c = cap[++i];
     if (c == 'i') {
-      ++plus;
+      if (++plus > 9) return {};  // no description adds more than 1; counts stay small
     } else if (c == 'p') {
       stack_param[static_cast<size_t>(depth)] = static_cast<uint8_t>(cap[++i] - '1');
       stack_plus[static_cast<size_t>(depth++)] = plus;
