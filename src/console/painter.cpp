@@ -533,12 +533,10 @@ size_t Painter::step_over(const Pen& p, int row, int col, const Row& now) const 
   if (p.state != Col::Known || p.row != row || col <= p.col || col - p.col > 2) return 0;
   const int n = col - p.col;
   const size_t len = glyph_len_[now[p.col]] + (n == 2 ? glyph_len_[now[p.col + 1]] : 0);
-  if (len <= 2 && len <= short_step_ &&
-      !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len))
-    return len;
+  if (len > 2 || (!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len)) return 0;
+  // Shorter than the addressing whatever its numbers, or than these ones.
   auto longer = [len](size_t other) { return other == 0 || len < other; };
-  if (len <= 2 && len < cup_len(row, col) && longer(one_len(Hpa, col)) && longer(one_len(Cuf, n)) &&
-      !(!caps_.cuf1.empty() && caps_.cuf1.size() * static_cast<size_t>(n) < len))
+  if (len <= short_step_ || (len < cup_len(row, col) && longer(one_len(Hpa, col)) && longer(one_len(Cuf, n))))
     return len;
   return 0;
 }
@@ -1033,11 +1031,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   if (caps_.am && !caps_.xenl && t == rows_ - 1 && cols_ == Screen::Cols) shown[Screen::Cols - 1] = corner;
 }
 
-bool Painter::blank(const Row& r) {
-  for (int at = 0; at < Screen::Cols; at += 8)
-    if (word(r, at) != 0x2020202020202020u) return false;
-  return true;
-}
+bool Painter::blank(const Row& r) { return same(r, blank_cells()); }
 
 uint64_t Painter::row_key(const Row& r) {
   // Rows are compared by this first: a word at a time, not for strength.
