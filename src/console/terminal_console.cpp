@@ -43,7 +43,11 @@ void on_winch(int) { g_winch = 1; }
 void on_tstp(int) { g_tstp = 1; }
 void on_cont(int) { g_cont = 1; }
 
-const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default would end the program, so that none of them
+// leaves the terminal raw behind it; the faults (SIGSEGV and the like) are
+// left alone, as a handler that returns would only meet them again.
+const int kEndSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
 
 sigset_t handled_signals() {
   sigset_t set;

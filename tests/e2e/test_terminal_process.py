@@ -31,6 +31,11 @@ MARK_B = "could record for a maximum of"
 MSG_B_2 = "       <del>, <f6>, <f7>, or <enter>"
 MSG_J = b"tape:  enter 1, 3, or esc"
 END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+# Signals that nobody sends a terminal program on purpose, but whose default
+# is to end the process all the same.
+STRAY_END_SIGNALS = (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE,
+                     signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGXFSZ,
+                     signal.SIGIO, signal.SIGPWR)
 
 # What xterm-256color brackets the run with (infocmp: smcup/rmcup, smkx/rmkx).
 ALT_ON, ALT_OFF = b"\x1b[?1049h", b"\x1b[?1049l"
@@ -226,6 +231,18 @@ class EscAndSignals(unittest.TestCase):
                                 self.assertGreater(out.rfind(KEYPAD_OFF), out.rfind(KEYPAD_ON))
                             else:
                                 self.assertNotIn(ALT_ON, out)
+
+    def test_stray_signals_that_end_it_give_the_terminal_back_too(self):
+        for sig in STRAY_END_SIGNALS:
+            with self.subTest(signal=sig.name):
+                with run_on_pty() as p:
+                    p.kill(sig)
+                    status = p.wait_exit(timeout=1)
+                    self.assertIn(status, (128 + sig, -sig))
+                    self.assertEqual(p.modes(), p.initial_modes)
+                    out = bytes(p.output)
+                    self.assertGreater(out.rfind(ALT_OFF), out.rfind(ALT_ON))
+                    self.assertGreater(out.rfind(KEYPAD_OFF), out.rfind(KEYPAD_ON))
 
     def test_shell_shows_its_own_screen_again_after_the_program_ends(self):
         with ShellPane("xterm-256color") as s:
