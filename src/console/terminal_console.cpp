@@ -357,7 +357,7 @@ uint16_t TerminalConsole::read_key() {
     // blink is skipped.
     flush();
     if (taken_ && painter_->fits() && decoder_.has_key()) return decoder_.take_key();
-    pump(-1);
+    pump(-1, !(taken_ && painter_->fits()));
   }
 }
 
@@ -373,17 +373,23 @@ uint32_t TerminalConsole::ticks() {
 
 void TerminalConsole::idle() {
   flush();
-  pump(IdlePollMs);
+  pump(IdlePollMs, true);
 }
 
-void TerminalConsole::pump(int timeout_ms) {
-  wait_for_input(timeout_ms);
+void TerminalConsole::pump(int timeout_ms, bool all) {
+  wait_for_input(timeout_ms, all);
   // While the notice shows, Esc quits at once; other keys wait typed ahead
   // for the screen.
   if (taken_ && !painter_->fits() && decoder_.has_waiting(keys::Esc)) terminate(ExitByEsc);
 }
 
-void TerminalConsole::wait_for_input(int timeout_ms) {
+void TerminalConsole::feed_held(bool all) {
+  while (held_from_ < held_to_ && (all || !decoder_.has_key())) decoder_.add(held_[held_from_++]);
+  // The Esc delay starts once the last byte read is in.
+  if (held_from_ == held_to_) esc_deadline_ms_ = decoder_.pending() ? now_ms() + EscDelayMs : -1;
+}
+
+void TerminalConsole::wait_for_input(int timeout_ms, bool all) {
   handle_signals();
   sigset_t none;
   sigemptyset(&none);
@@ -395,6 +401,10 @@ void TerminalConsole::wait_for_input(int timeout_ms) {
     ppoll(nullptr, 0, &ts, &none);
     handle_signals();
     if (!taken_) take();
+    return;
+  }
+  if (held_from_ < held_to_) {
+    feed_held(all);
     return;
   }
   int wait = timeout_ms;
@@ -428,15 +438,15 @@ void TerminalConsole::wait_for_input(int timeout_ms) {
     return;
   }
   if ((pfd.revents & (POLLERR | POLLNVAL)) != 0) terminate(ExitLost, "the terminal went away");
-  unsigned char buf[512];
-  const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+  const ssize_t got = read(STDIN_FILENO, held_.data(), held_.size());
   if (got == 0) terminate(ExitLost, "the terminal went away");
   if (got < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     terminate(ExitLost, "the terminal went away");
   }
-  for (ssize_t i = 0; i < got; ++i) decoder_.add(buf[i]);
-  esc_deadline_ms_ = decoder_.pending() ? now_ms() + EscDelayMs : -1;
+  held_from_ = 0;
+  held_to_ = static_cast<std::size_t>(got);
+  feed_held(all);
 }
 
 void TerminalConsole::handle_signals() {

@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -41,8 +43,12 @@ class TerminalConsole : public Console {
  private:
   // Waits up to timeout_ms (-1: no limit) for input or a signal and takes in
   // what came. Ends the program when the terminal is gone or a signal asks.
-  void pump(int timeout_ms);
-  void wait_for_input(int timeout_ms);
+  // all: every byte read goes to the keys typed ahead at once, the oldest
+  // dropped past their limit (while a message pauses or the notice shows);
+  // otherwise bytes go in only until a key is there.
+  void pump(int timeout_ms, bool all);
+  void wait_for_input(int timeout_ms, bool all);
+  void feed_held(bool all);
   void handle_signals();
   void suspend();
   void resume();
@@ -71,6 +77,12 @@ class TerminalConsole : public Console {
   bool own_out_fd_ = false;
   uint16_t equipment_ = 0x20;
   long long esc_deadline_ms_ = -1;
+  // Bytes read from the terminal and not yet decoded. While the program just
+  // waits for its next key, a burst is taken a key at a time, so that the
+  // limit of keys typed ahead loses none of it.
+  std::array<unsigned char, 512> held_{};
+  std::size_t held_from_ = 0;
+  std::size_t held_to_ = 0;
 };
 
 }  // namespace korvalen

@@ -114,6 +114,25 @@ class BurstsThenEsc(unittest.TestCase):
             t.wait_screen(want, FIELD_B, timeout=0, what="screen b a moment later")
 
 
+class BurstsWithNothingShown(unittest.TestCase):
+    def test_a_whole_run_typed_at_once_loses_no_key(self):
+        # Thirty-odd keys in one write while the program just waits for the
+        # next one, none of them refused: each is taken in turn, as when
+        # typed one at a time. Every screen on the way depends on the keys
+        # before it, so a key lost anywhere ends somewhere else.
+        f6, f7 = b"\x1b[17~", b"\x1b[18~"
+        run = (b"129" + b"2\t45\r" + f7 + b"1\t30\r"  # a first plan, then one that fits at SP
+               + f6 + b"3" + b"01\t40\r" + b"04\t10\r" + b"03\t20\r")
+        with Tmux(harness.BINARY) as t:
+            t.wait_text(MARK_J)
+            t.send_hex(run)
+            t.wait_row(6, "      LONGER speed recording time =  2:47", timeout=10)
+            rows = t.rows()
+            self.assertEqual(rows[7], " " * 23 + "     SHORTER speed recording time =  0:33")
+            self.assertEqual(rows[14], " " * 28 + "program total recording time =  3:20")
+            self.assertEqual(t.cursor(), (19, 65))
+
+
 class PastesOnAPty(unittest.TestCase):
     """Pastes written straight into the program's terminal, markers and all,
     as a terminal that was asked to bracket them sends them."""
