@@ -356,8 +356,9 @@ uint16_t TerminalConsole::read_key() {
     // Drawn before every key, typed ahead or not, so that no message or
     // blink is skipped.
     flush();
-    if (taken_ && painter_->fits() && decoder_.has_key()) return decoder_.take_key();
-    pump(-1, !(taken_ && painter_->fits()));
+    const bool on_screen = taken_ && painter_->fits();
+    if (on_screen && decoder_.has_key()) return decoder_.take_key();
+    pump(-1, !on_screen);
   }
 }
 
