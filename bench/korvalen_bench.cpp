@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
-#include "console/painter.h"
+#include "console/term/painter.h"
 #include "console/virtual_console.h"
 #include "forms/forms.h"
 #include "frame/program.h"

@@ -1,4 +1,4 @@
-# The web page: the core without the terminal console, compiled to
+# The web page: the core without the terminal door, compiled to
 # WebAssembly, with the page's own files from web/. Included instead of the
 # terminal build when configured with emcmake.
 
@@ -16,7 +16,7 @@ foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
 endforeach()
 
 file(GLOB_RECURSE KORVALEN_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER KORVALEN_WEB_SOURCES EXCLUDE REGEX "/src/(frame/main|frame/web_main|console/terminal_console)\\.cpp$")
+list(FILTER KORVALEN_WEB_SOURCES EXCLUDE REGEX "/src/(frame/main|frame/web_main|console/term/[^/]*)\\.cpp$")
 
 # The program ends by unwinding (Terminated), so exceptions stay on.
 set(KORVALEN_WEB_FLAGS -fexceptions)

@@ -1,7 +1,7 @@
 // The painter's bytes, fed to a small terminal emulator, must leave the
 // terminal showing exactly the cell model (its 24-row view where the window
 // has 24 rows), whatever changed between updates.
-#include "console/painter.h"
+#include "console/term/painter.h"
 
 #include <gtest/gtest.h>
 

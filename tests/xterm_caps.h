@@ -3,7 +3,7 @@
 // whatever terminal descriptions the machine has.
 #pragma once
 
-#include "console/painter.h"
+#include "console/term/painter.h"
 
 namespace korvalen {
 

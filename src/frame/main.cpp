@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_console.h"
+#include "console/term/terminal_console.h"
 #include "frame/command_line.h"
 #include "frame/program.h"
 

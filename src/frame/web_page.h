@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "console/web_console.h"
+#include "console/web/web_console.h"
 #include "frame/program.h"
 
 namespace korvalen {

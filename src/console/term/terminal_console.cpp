@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "console/term/terminal_console.h"
 
 #include <curses.h>
 #include <errno.h>

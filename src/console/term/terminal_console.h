@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/painter.h"
+#include "console/term/painter.h"
 
 namespace korvalen {
 

@@ -1,4 +1,4 @@
-#include "console/painter.h"
+#include "console/term/painter.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "console/web_console.h"
+#include "console/web/web_console.h"
 
 #include <emscripten.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/web_keys.h"
+#include "console/web/web_keys.h"
 
 namespace korvalen {
 
