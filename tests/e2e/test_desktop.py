@@ -18,6 +18,7 @@ import subprocess
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
+import zlib
 
 import harness
 import test_package
@@ -60,6 +61,45 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
         raise AssertionError("%s is not a PNG" % path)
     return struct.unpack(">II", head[16:24])
+
+
+def png_pixels(path):
+    """The 8-bit RGBA samples of a PNG as rsvg-convert writes it, row by row."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if (depth, colour, interlace) != (8, 6, 0):
+        raise AssertionError("%s: not 8-bit RGBA without interlacing" % path)
+    raw, stride, bpp = zlib.decompress(idat), width * 4, 4
+    rows, prior = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prior[i]
+            c = prior[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prior = line
+    return width, height, b"".join(rows)
 
 
 def desktop_entry():
@@ -131,6 +171,29 @@ class DesktopEntry(unittest.TestCase):
                 sizes.add(n)
         # 48x48 is the one size the icon theme specification requires.
         self.assertTrue({16, 24, 32, 48, 64, 128, 256} <= sizes, sorted(sizes))
+
+
+class IconSource(unittest.TestCase):
+    def test_pngs_are_made_from_the_svg(self):
+        # A PNG left over from an older SVG: data/icons/make_png.sh was not run.
+        need("rsvg-convert", "librsvg2-bin")
+        icons = os.path.join(test_package.source_dir(), "data", "icons")
+        pngs = sorted(glob.glob(os.path.join(icons, "korvalen-*.png")))
+        self.assertTrue(pngs)
+        with tempfile.TemporaryDirectory(prefix="kv-icon-") as tmp:
+            for png in pngs:
+                with self.subTest(png=os.path.basename(png)):
+                    width, height, committed = png_pixels(png)
+                    made = os.path.join(tmp, os.path.basename(png))
+                    subprocess.run(["rsvg-convert", "--width", str(width), "--height", str(height),
+                                    "--output", made, os.path.join(icons, "korvalen.svg")], check=True)
+                    self.assertEqual(png_pixels(made)[:2], (width, height))
+                    # Another librsvg may smooth edges a little differently, so
+                    # a nudge of a pixel or two passes; another colour or shape
+                    # does not.
+                    difference = sum(abs(a - b) for a, b in zip(committed, png_pixels(made)[2]))
+                    self.assertLessEqual(difference / len(committed), 1.0,
+                                         "run data/icons/make_png.sh")
 
 
 class AppStream(unittest.TestCase):
@@ -294,7 +357,6 @@ zpty -d z
 
 class FishCompletion(unittest.TestCase):
     def complete(self, line):
-        need("fish", "fish")
         with tempfile.TemporaryDirectory(prefix="kv-fish-") as home:
             # fish finds it through XDG_DATA_DIRS, for a command on PATH.
             env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_DATA_HOME=home,
@@ -306,6 +368,7 @@ class FishCompletion(unittest.TestCase):
         return [l.split("\t")[0] for l in r.stdout.splitlines()]
 
     def test_completes_options_and_combination_numbers(self):
+        need("fish", "fish")
         cases = [
             ("korvalen -", OPTIONS),
             ("korvalen --c", ["--combination"]),
