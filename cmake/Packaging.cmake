@@ -5,7 +5,8 @@
 
 # Placeholders until the project has a maintainer and a web site of its own.
 # These two lines are the only place they are written; the control fields,
-# the copyright file and the changelog take them from here.
+# the copyright file, the changelog and the AppStream metadata (its id and
+# the screenshot's address) take them from here.
 set(KORVALEN_MAINTAINER "korvalen maintainer (placeholder) <maintainer@korvalen.example.org>")
 set(KORVALEN_HOMEPAGE "https://korvalen.example.org")
 
