@@ -5,7 +5,8 @@
 
 # Placeholders until the project has a maintainer and a web site of its own.
 # These two lines are the only place they are written; the control fields,
-# the copyright file and the changelog take them from here.
+# the copyright file, the changelog and the AppStream metadata (its id and
+# the screenshot's address) take them from here.
 set(KORVALEN_MAINTAINER "korvalen maintainer (placeholder) <maintainer@korvalen.example.org>")
 set(KORVALEN_HOMEPAGE "https://korvalen.example.org")
 
@@ -63,8 +64,11 @@ License: Expat
  ${licence_text}
 ")
 
-# changelog, in Debian's format: each "## [n] - YYYY-MM-DD" release of
-# CHANGELOG.md becomes an entry, its "- " items become "  * " items.
+# changelog, in Debian's format, and the releases of the AppStream
+# metadata: each "## [n] - YYYY-MM-DD" release of CHANGELOG.md becomes an
+# entry, its "- " items become "  * " items (and <li> items). Any other "## "
+# heading (an "## [Unreleased]" at the top) is not a release: its items are
+# left out.
 function(korvalen_rfc2822_date iso out)
   string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" _ "${iso}")
   math(EXPR y "${CMAKE_MATCH_1}")
@@ -91,27 +95,58 @@ string(REPLACE ";" "<semicolon>" history "${history}")
 string(REPLACE "`" "" history "${history}")
 string(REPLACE "\n" ";" history "${history}")
 set(debian_changelog "")
+set(appstream_releases "")
 set(newest_release "")
+set(in_release FALSE)
 set(entry_end "")
+set(release_end "")
+set(item "")
+# The <li> of the item read so far, its continuation lines joined.
+macro(korvalen_end_item)
+  if(NOT item STREQUAL "")
+    string(REPLACE "<semicolon>" ";" item "${item}")
+    string(REPLACE "&" "&amp;" item "${item}")
+    string(REPLACE "<" "&lt;" item "${item}")
+    string(REPLACE ">" "&gt;" item "${item}")
+    string(APPEND appstream_releases "          <li>${item}</li>\n")
+    set(item "")
+  endif()
+endmacro()
 foreach(line IN LISTS history)
+  if(line MATCHES "^## ")
+    korvalen_end_item()
+  endif()
   if(line MATCHES "^## \\[([0-9.]+)\\] - ([0-9-]+)$")
     string(APPEND debian_changelog "${entry_end}")
+    string(APPEND appstream_releases "${release_end}")
     korvalen_rfc2822_date(${CMAKE_MATCH_2} date)
     if(NOT newest_release)
       set(newest_release ${CMAKE_MATCH_1})
     endif()
+    set(in_release TRUE)
     string(APPEND debian_changelog "korvalen (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
     set(entry_end "\n -- ${KORVALEN_MAINTAINER}  ${date}\n\n")
-  elseif(newest_release AND line MATCHES "^- (.*)$")
+    string(APPEND appstream_releases
+           "    <release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}\">\n"
+           "      <description>\n        <ul>\n")
+    set(release_end "        </ul>\n      </description>\n    </release>\n")
+  elseif(line MATCHES "^## ")
+    set(in_release FALSE)
+  elseif(in_release AND line MATCHES "^- (.*)$")
+    korvalen_end_item()
+    set(item "${CMAKE_MATCH_1}")
     string(APPEND debian_changelog "  * ${CMAKE_MATCH_1}\n")
-  elseif(newest_release AND line MATCHES "^  (.*)$")
+  elseif(in_release AND line MATCHES "^  (.*)$")
+    string(APPEND item " ${CMAKE_MATCH_1}")
     string(APPEND debian_changelog "    ${CMAKE_MATCH_1}\n")
   endif()
 endforeach()
+korvalen_end_item()
 if(NOT newest_release)
   message(FATAL_ERROR "CHANGELOG.md: no release heading \"## [n] - YYYY-MM-DD\"")
 endif()
 string(APPEND debian_changelog "${entry_end}")
+string(APPEND appstream_releases "${release_end}")
 string(STRIP "${debian_changelog}" debian_changelog)
 string(REPLACE "<semicolon>" ";" debian_changelog "${debian_changelog}")
 file(WRITE ${KORVALEN_DEBIAN_DIR}/changelog "${debian_changelog}\n")
@@ -119,6 +154,20 @@ if(NOT newest_release VERSION_EQUAL PROJECT_VERSION)
   message(WARNING "CHANGELOG.md's newest release is ${newest_release}, the project's "
                   "version ${PROJECT_VERSION}: add the release to CHANGELOG.md")
 endif()
+
+# The AppStream metadata. Its id is the home page's host name reversed
+# (korvalen.example.org gives org.example.korvalen), as AppStream asks, and
+# the file is named after the id.
+if(NOT KORVALEN_HOMEPAGE MATCHES "^https://([^/]+)")
+  message(FATAL_ERROR "KORVALEN_HOMEPAGE ${KORVALEN_HOMEPAGE} is not an https:// address")
+endif()
+string(REPLACE "." ";" host "${CMAKE_MATCH_1}")
+list(REVERSE host)
+list(JOIN host "." KORVALEN_APPSTREAM_ID)
+string(REGEX REPLACE "\n$" "" KORVALEN_APPSTREAM_RELEASES "${appstream_releases}")
+set(KORVALEN_METAINFO ${CMAKE_CURRENT_BINARY_DIR}/${KORVALEN_APPSTREAM_ID}.metainfo.xml)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/korvalen.metainfo.xml.in ${KORVALEN_METAINFO} @ONLY)
+install(FILES ${KORVALEN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Run by CPack after it has installed into its staging folder: strip the
 # executables as Debian's dh_strip does (no symbol table, no .comment or

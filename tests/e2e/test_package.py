@@ -5,7 +5,8 @@ Usage: python3 test_package.py path/to/build/korvalen
 The build folder is the folder of the binary. The package is made with
 `cpack -G DEB` from that build folder into a temporary folder, unpacked with
 `dpkg -x`, and the unpacked (stripped) binary is run in tmux through one
-whole calculation. lintian, where it is installed, must find no error and no
+whole calculation. Both put the desktop entry, icons, AppStream metadata and
+shell completion in place (test_desktop.py checks what is in them). lintian, where it is installed, must find no error and no
 warning in the package.
 """
 
@@ -56,6 +57,26 @@ def read_man_page(path):
     return gzip.decompress(data) if path.endswith(".gz") else data
 
 
+# Installed with the binary and the manual page, under the prefix.
+DATA_FILES = [
+    "share/applications/korvalen.desktop",
+    "share/icons/hicolor/scalable/apps/korvalen.svg",
+    "share/icons/hicolor/48x48/apps/korvalen.png",
+    "share/bash-completion/completions/korvalen",
+    "share/zsh/vendor-completions/_korvalen",
+    "share/fish/vendor_completions.d/korvalen.fish",
+]
+
+
+def check_data_files(test, prefix):
+    for name in DATA_FILES:
+        with test.subTest(file=name):
+            test.assertTrue(os.path.isfile(os.path.join(prefix, name)), "no %s" % name)
+    icons = glob.glob(os.path.join(prefix, "share/icons/hicolor/*x*/apps/korvalen.png"))
+    test.assertGreaterEqual(len(icons), 7, icons)
+    test.assertEqual(len(glob.glob(os.path.join(prefix, "share/metainfo/*.metainfo.xml"))), 1)
+
+
 def run_one_calculation(test, binary):
     """Combination 9 (exact SP 2:03, exact SLP 6:09), programme 2:45."""
     with harness.Tmux(binary) as t:
@@ -89,6 +110,7 @@ class CmakeInstall(unittest.TestCase):
             self.assertTrue(os.access(binary, os.X_OK), "no executable %s" % binary)
             self.assertTrue(os.path.isfile(page), "no manual page %s" % page)
             self.assertEqual(read_man_page(page), source_man_page())
+            check_data_files(self, prefix)
             # The installed binary is korvalen: without a terminal it says so
             # and ends with status 2.
             r = subprocess.run([binary], stdin=subprocess.DEVNULL, capture_output=True, text=True)
@@ -165,12 +187,14 @@ class DebianPackage(unittest.TestCase):
         self.assertRegex(changelog, r"\n -- %s  \w{3}, \d{1,2} \w{3} \d{4} \d\d:\d\d:\d\d \+0000\n"
                          % re.escape(self.field("Maintainer")))
 
-    def test_lintian_finds_no_error_or_warning(self):
+    def test_lintian_pedantic_finds_nothing(self):
         if shutil.which("lintian") is None:
             self.skipTest("lintian not installed (apt-get install lintian): package not checked")
         r = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on",
                             "error,warning", self.deb()], capture_output=True, text=True)
-        bad = [t for t in r.stdout.splitlines() if t.startswith(("E:", "W:"))]
+        # Not even an informational or pedantic tag (the desktop entry's,
+        # the icons' and the metainfo file's among them).
+        bad = [t for t in r.stdout.splitlines() if t.startswith(("E:", "W:", "I:", "P:", "X:"))]
         self.assertEqual(bad, [], "lintian --pedantic:\n" + r.stdout)
         # 2 is "tags found"; 1 is lintian failing to run.
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -198,6 +222,10 @@ class DebianPackage(unittest.TestCase):
         pages = glob.glob(os.path.join(self.root, "usr", "share", "man", "man1", "korvalen.1*"))
         self.assertEqual(len(pages), 1, pages)
         self.assertEqual(read_man_page(pages[0]), source_man_page())
+
+    def test_contains_desktop_entry_icons_metainfo_and_completion(self):
+        self.deb()
+        check_data_files(self, os.path.join(self.root, "usr"))
 
     def test_unpacked_binary_computes_a_split(self):
         self.deb()
