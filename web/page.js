@@ -37,9 +37,11 @@
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
 
-  // What the live region last read, and the rows the error line's blink
-  // blanked during a pause (where the message then stands).
+  // What the live region last read, and the rows drawn since while the
+  // program paused (the error line's blink) or after it (its message).
   let spoken = null;
+  let pausing = false;
+  let paused = false;
   let blinked = new Set();
   const readable = (t) => /[\p{L}\p{N}]/u.test(t);  // not blank, not a row of "="
   const tidy = (t) => t.trim().replace(/ {2,}/g, ' ');
@@ -51,12 +53,14 @@
     let text = '';
     if (hasEnded) {
       text = endedEl.textContent.replace(/\s+/g, ' ').trim();
-    } else if (!spoken || rows[1] !== spoken[1] || rows.filter((t, r) => t !== spoken[r] && !blinked.has(r)).length > 2) {
+    } else if (!spoken || rows[1] !== spoken[1] || rows.filter((t, r) => t !== spoken[r] && !blinked.has(r) && readable(t)).length > 2) {
       text = rows.filter(readable).map(tidy).join('\n');
-    } else {
+    } else if (paused) {
+      rows.forEach((t, r) => { if (t !== spoken[r]) blinked.add(r); });
       text = [...blinked].sort((a, b) => a - b).map((r) => rows[r]).filter(readable).map(tidy).join('\n');
     }
     spoken = rows;
+    paused = false;
     blinked = new Set();
     if (text) saidEl.textContent = text;
   }
@@ -75,9 +79,12 @@
     wake: null,
     drawRow(r, text) {
       rowEls[r].textContent = text;
-      if (page.pausing && !text.trim()) blinked.add(r);
+      if (pausing) blinked.add(r);
     },
-    pausing: false,
+    pausing(on) {
+      pausing = on;
+      paused = paused || on;
+    },
     cursor(r, c) {
       cursor = { row: r + 1, col: c + 1 };
       cursorEl.style.setProperty('--row', r);

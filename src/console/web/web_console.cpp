@@ -43,7 +43,7 @@ EM_JS(void, page_ended, (int status, const char* message), {
 });
 EM_JS(void, page_started, (), { Module.korvalenPage.started(); });
 // Whether what is drawn next is drawn during a pause (the error line's blink).
-EM_JS(void, page_pausing, (int on), { Module.korvalenPage.pausing = on !== 0; });
+EM_JS(void, page_pausing, (int on), { Module.korvalenPage.pausing(on !== 0); });
 // Milliseconds since local midnight.
 EM_JS(double, page_ms_of_day, (), {
   const d = new Date();
