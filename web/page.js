@@ -52,7 +52,8 @@
     const rows = rowEls.map((el) => el.textContent);
     let text = '';
     if (hasEnded) {
-      text = endedEl.textContent.replace(/\s+/g, ' ').trim();
+      // What the program left on the screen (a fatal message), then the end.
+      text = rows.filter(readable).map(tidy).concat(endedEl.innerText.replace(/\s+/g, ' ').trim()).join('\n');
     } else if (!spoken || rows[1] !== spoken[1] || rows.filter((t, r) => t !== spoken[r] && !blinked.has(r) && readable(t)).length > 2) {
       text = rows.filter(readable).map(tidy).join('\n');
     } else if (paused) {
@@ -171,6 +172,13 @@
   });
   document.getElementById('again').addEventListener('click', restart);
   screenEl.addEventListener('pointerdown', () => screenEl.focus());
+  // A paste is one key the program refuses, as in the terminal.
+  screenEl.addEventListener('paste', (e) => {
+    e.preventDefault();
+    if (hasEnded || !running) return;
+    Module._korvalen_paste();
+    wakeProgram();
+  });
   // Copied rows end where their text ends, as a terminal copies them.
   document.addEventListener('copy', (e) => {
     const sel = document.getSelection();
@@ -216,7 +224,6 @@
   let turnSaid = true;
   try {
     turnSaid = !touch || localStorage.getItem('korvalen-turn') === '1';
-    if (!turnSaid) localStorage.setItem('korvalen-turn', '1');
   } catch (e) { /* no storage: say nothing */ }
 
   // The grid as large as the visible area allows, in whole pixels of font
@@ -228,8 +235,13 @@
     const vv = window.visualViewport;
     const vw = vv ? vv.width * vv.scale : document.documentElement.clientWidth;
     const vh = vv ? vv.height * vv.scale : document.documentElement.clientHeight;
-    turnEl.hidden = turnSaid || vw > vh;
-    if (vw > vh) turnSaid = true;
+    if (vw > vh) {
+      turnEl.hidden = true;
+    } else if (!turnSaid) {
+      turnEl.hidden = false;
+      turnSaid = true;
+      try { localStorage.setItem('korvalen-turn', '1'); } catch (e) { /* said this once only */ }
+    }
     pageEl.classList.toggle('side', keysEl.open && vw > vh && vh < 600);
     const probe = document.createElement('span');
     probe.textContent = '0'.repeat(COLS);

@@ -40,8 +40,8 @@ function layout() {
     screen: { top: s.top, bottom: s.bottom, left: s.left, right: s.right, height: s.height },
     view: { width: vv.width, height: vv.height },
     fontSize: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize),
-    turnShown: !turn.hidden && turn.getBoundingClientRect().height > 0,
-    turnInScreen: document.getElementById('screen').contains(turn),
+    turnShown: !!turn && !turn.hidden && turn.getBoundingClientRect().height > 0,
+    turnInScreen: !!turn && document.getElementById('screen').contains(turn),
   };
 }
 

@@ -58,6 +58,22 @@ lib.run(async (browser) => {
   });
   const rows = (await lib.screen(page)).rows;
   assert.strictEqual(copied, rows.slice(0, 3).map((r) => r.trimEnd()).join('\n'), 'the copied rows');
+
+  // A paste is one refused key, as in the terminal: the message, once.
+  await page.evaluate(() => {
+    window.drawn = 0;
+    const row = document.querySelectorAll('#screen .row')[12];
+    new MutationObserver(() => { if (row.textContent.trim()) window.drawn++; }).observe(row, { childList: true });
+    const data = new DataTransfer();
+    data.setData('text/plain', '1\n3\n');
+    document.getElementById('screen').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => window.korvalen.rows()[12].trim() !== '', { timeout: 5000 });
+  await lib.settled(page);
+  const pasted = await lib.screen(page);
+  assert.strictEqual(pasted.rows[12].trimEnd(), 'tape:  enter 1, 3, or esc', 'a paste is a refused key');
+  assert.deepStrictEqual(pasted.rows.slice(0, 12), rows.slice(0, 12), 'the paste typed into the screen');
+  assert.strictEqual(await page.evaluate(() => window.drawn), 1, 'a paste is one key');
   await page.close();
 
   // With JavaScript off: the words, and no cursor bar across them.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_decoder.h"
 #include "console/type_ahead.h"
 #include "console/web/web_keys.h"
 
@@ -70,6 +71,12 @@ EMSCRIPTEN_KEEPALIVE int korvalen_key(const char* code, const char* key, int mod
   if (!k) return 0;
   g_input.keys.push(*k);
   return 1;
+}
+
+// A paste on the page: one key without a code, as a bracketed paste is in the
+// terminal.
+EMSCRIPTEN_KEEPALIVE void korvalen_paste() {
+  if (!g_input.ended) g_input.keys.push(keys::Unknown);
 }
 
 EMSCRIPTEN_KEEPALIVE void korvalen_restart() {
