@@ -172,6 +172,9 @@
   });
   document.getElementById('again').addEventListener('click', restart);
   screenEl.addEventListener('pointerdown', () => screenEl.focus());
+  // Opening the on-screen keys with a click or tap leaves the keys with the
+  // screen; by the keyboard (after Ctrl-F6) the summary takes the focus.
+  keysEl.querySelector('summary').addEventListener('pointerdown', (e) => e.preventDefault());
   // A paste is one key the program refuses, as in the terminal.
   screenEl.addEventListener('paste', (e) => {
     e.preventDefault();

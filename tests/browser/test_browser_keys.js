@@ -78,9 +78,13 @@ lib.run(async (browser) => {
   assert.strictEqual(lib.diff(first, await lib.screen(page)), '', 'a key outside the screen reached the program');
   await page.keyboard.press('Tab');
   assert.notStrictEqual((await focusState(page)).focus, 'screen');
-  // A click on the screen: the focus and the keys are back.
+  // A click on the screen: the focus and the keys are back. Opening the
+  // on-screen keys with a click leaves them there.
   await page.click('#screen');
   assert.strictEqual((await focusState(page)).focus, 'screen');
+  await page.click('#keys summary');
+  assert.strictEqual(await page.evaluate(() => document.getElementById('keys').open), true);
+  assert.strictEqual((await focusState(page)).focus, 'screen', 'a click on "on-screen keys" took the focus');
   await lib.press(page, '1');
   await lib.settled(page);
   assert.match((await lib.screen(page)).rows[1], /^esc-exit {2}f1-help/, 'the 1 after the click did not reach the program');
