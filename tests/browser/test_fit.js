@@ -119,6 +119,20 @@ lib.run(async (browser) => {
       }
     }
   }
+  // Turned and resized on one load: the fit follows every resize.
+  const turning = await browser.newPage();
+  await turning.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  await turning.goto('file://' + lib.pagePath());
+  await turning.evaluate(() => window.korvalen.ready);
+  for (const [w, h] of [...PHONES, ...PHONES.map(([a, b]) => [b, a]), [390, 844]]) {
+    await turning.setViewport({ width: w, height: h, isMobile: true, hasTouch: true });
+    await frames(turning);
+    const g = await turning.evaluate(layout);
+    assert.deepStrictEqual(g.outside, [], `resized to ${w}x${h}: cells outside the visible area`);
+    if (w > h) assert.ok(g.screen.height >= (2 / 3) * g.view.height, `resized to ${w}x${h}: the screen is too low`);
+  }
+  await turning.close();
+
   // Once on the first upright load, never again in the same browser.
   assert.strictEqual(turnSaid, 2, 'the hint to turn the phone is said once (keys open and closed on one load)');
 
