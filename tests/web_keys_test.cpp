@@ -63,24 +63,12 @@ const Press kPresses[] = {
     {"Digit2", "\xE2\x82\xAC", 0, U},  // euro sign
     // AltGr characters are characters, not shortcuts.
     {"KeyQ", "@", m::Ctrl | m::Alt | m::AltGraph, 0x0340},
-    // Alt: letters give their scan code alone, as from a terminal.
-    {"KeyX", "x", m::Alt, 0x2D00},
-    {"Digit1", "1", m::Alt, U},
-    // Other keys a terminal also delivers.
-    {"F3", "F3", 0, keys::F3},
-    {"F10", "F10", 0, 0x4400},
+    // Other keys a terminal also delivers, refused by the screens.
     {"ArrowUp", "ArrowUp", 0, 0x4800},
     {"ArrowLeft", "ArrowLeft", 0, 0x4B00},
     {"Home", "Home", 0, 0x4700},
     {"End", "End", 0, 0x4F00},
     {"Insert", "Insert", 0, 0x5200},
-    // Modified function and editing keys have no code.
-    {"F1", "F1", m::Shift, U},
-    {"F7", "F7", m::Alt, U},
-    {"Delete", "Delete", m::Shift, U},
-    {"PageDown", "PageDown", m::Shift, U},
-    {"Tab", "Tab", m::Shift | m::Alt, U},
-    {"Numpad3", "3", m::Alt, U},
     // Shift does not change Enter, Backspace or Esc.
     {"Enter", "Enter", m::Shift, keys::Enter},
     {"Backspace", "Backspace", m::Shift, keys::Backspace},
@@ -105,8 +93,34 @@ const Press kPresses[] = {
     {"KeyA", "a", m::Meta, std::nullopt},
     {"KeyR", "r", m::Meta, std::nullopt},
     {"F5", "F5", m::Ctrl, std::nullopt},
+    {"F6", "F6", m::Ctrl, std::nullopt},  // the page's key out of the screen
+    // Keys no screen takes keep their browser action: function keys...
+    {"F3", "F3", 0, std::nullopt},
+    {"F4", "F4", 0, std::nullopt},
+    {"F5", "F5", 0, std::nullopt},
+    {"F8", "F8", 0, std::nullopt},
+    {"F9", "F9", 0, std::nullopt},
+    {"F10", "F10", 0, std::nullopt},
     {"F11", "F11", 0, std::nullopt},
     {"F12", "F12", 0, std::nullopt},
+    {"F5", "F5", m::Shift, std::nullopt},
+    // ...Alt with anything (back, forward, the menus)...
+    {"ArrowLeft", "ArrowLeft", m::Alt, std::nullopt},
+    {"Home", "Home", m::Alt, std::nullopt},
+    {"KeyD", "d", m::Alt, std::nullopt},
+    {"KeyX", "x", m::Alt, std::nullopt},
+    {"Digit1", "1", m::Alt, std::nullopt},
+    {"F7", "F7", m::Alt, std::nullopt},
+    {"Tab", "Tab", m::Shift | m::Alt, std::nullopt},
+    {"Numpad3", "3", m::Alt, std::nullopt},
+    // ...and the shifted function and editing keys, which a terminal sends
+    // as sequences no screen has a code for.
+    {"F1", "F1", m::Shift, std::nullopt},
+    {"F6", "F6", m::Shift, std::nullopt},
+    {"F10", "F10", m::Shift, std::nullopt},
+    {"Delete", "Delete", m::Shift, std::nullopt},
+    {"PageDown", "PageDown", m::Shift, std::nullopt},
+    {"ArrowLeft", "ArrowLeft", m::Shift, std::nullopt},
     {"ShiftLeft", "Shift", m::Shift, std::nullopt},
     {"ControlLeft", "Control", m::Ctrl, std::nullopt},
     {"NumLock", "NumLock", 0, std::nullopt},

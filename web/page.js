@@ -18,6 +18,8 @@
   const screenEl = document.getElementById('screen');
   const cursorEl = document.getElementById('cursor');
   const endedEl = document.getElementById('ended');
+  const saidEl = document.getElementById('said');
+  const keysEl = document.getElementById('keys');
   const rowEls = [];
   for (let r = 0; r < ROWS; r++) {
     const el = document.createElement('div');
@@ -35,7 +37,37 @@
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
 
+  // What the live region last read, and the rows drawn since while the
+  // program paused (the error line's blink) or after it (its message).
+  let spoken = null;
+  let pausing = false;
+  let paused = false;
+  let blinked = new Set();
+  const readable = (t) => /[\p{L}\p{N}]/u.test(t);  // not blank, not a row of "="
+  const tidy = (t) => t.trim().replace(/ {2,}/g, ' ');
+
+  // Announces, politely: a new screen whole, in reading order, or a message
+  // on the error line. Typing into a field says nothing.
+  function announce() {
+    const rows = rowEls.map((el) => el.textContent);
+    let text = '';
+    if (hasEnded) {
+      // What the program left on the screen (a fatal message), then the end.
+      text = rows.filter(readable).map(tidy).concat(endedEl.innerText.replace(/\s+/g, ' ').trim()).join('\n');
+    } else if (!spoken || rows[1] !== spoken[1] || rows.filter((t, r) => t !== spoken[r] && !blinked.has(r) && readable(t)).length > 2) {
+      text = rows.filter(readable).map(tidy).join('\n');
+    } else if (paused) {
+      rows.forEach((t, r) => { if (t !== spoken[r]) blinked.add(r); });
+      text = [...blinked].sort((a, b) => a - b).map((r) => rows[r]).filter(readable).map(tidy).join('\n');
+    }
+    spoken = rows;
+    paused = false;
+    blinked = new Set();
+    if (text) saidEl.textContent = text;
+  }
+
   function settle() {
+    announce();
     isSettled = true;
     resolveReady();
     const waiters = settledWaiters;
@@ -46,17 +78,26 @@
   // What the program calls (see src/console/web_console.cpp).
   const page = {
     wake: null,
-    drawRow(r, text) { rowEls[r].textContent = text; },
+    drawRow(r, text) {
+      rowEls[r].textContent = text;
+      if (pausing) blinked.add(r);
+    },
+    pausing(on) {
+      pausing = on;
+      paused = paused || on;
+    },
     cursor(r, c) {
       cursor = { row: r + 1, col: c + 1 };
       cursorEl.style.setProperty('--row', r);
       cursorEl.style.setProperty('--col', c);
+      cursorEl.hidden = false;
     },
     waiting() { settle(); },
     started() {
       running = true;
       hasEnded = false;
       endedEl.hidden = true;
+      spoken = null;
     },
     ended(status, message) {
       hasEnded = true;
@@ -98,8 +139,17 @@
       (e.getModifierState && e.getModifierState('AltGraph') ? 16 : 0);
   }
 
+  // The keys are the program's while the screen has the focus (or nothing
+  // has); elsewhere on the page they are the browser's. Ctrl-F6 moves the
+  // focus out of the screen, which takes Tab, Shift-Tab and F6 itself.
+  const onScreen = () => document.activeElement === screenEl || document.activeElement === document.body;
   document.addEventListener('keydown', (e) => {
-    if (e.isComposing) return;
+    if (e.isComposing || !onScreen()) return;
+    if (e.key === 'F6' && e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey) {
+      e.preventDefault();
+      (hasEnded ? document.getElementById('again') : keysEl.querySelector('summary')).focus();
+      return;
+    }
     if (hasEnded) {
       if (e.key === 'Enter' || e.key === ' ') {
         e.preventDefault();
@@ -122,16 +172,34 @@
   });
   document.getElementById('again').addEventListener('click', restart);
   screenEl.addEventListener('pointerdown', () => screenEl.focus());
+  // Opening the on-screen keys with a click or tap leaves the keys with the
+  // screen; by the keyboard (after Ctrl-F6) the summary takes the focus.
+  keysEl.querySelector('summary').addEventListener('pointerdown', (e) => e.preventDefault());
+  // A paste is one key the program refuses, as in the terminal.
+  screenEl.addEventListener('paste', (e) => {
+    e.preventDefault();
+    if (hasEnded || !running) return;
+    Module._korvalen_paste();
+    wakeProgram();
+  });
+  // Copied rows end where their text ends, as a terminal copies them.
+  document.addEventListener('copy', (e) => {
+    const sel = document.getSelection();
+    if (!sel || sel.isCollapsed || !screenEl.contains(sel.anchorNode)) return;
+    e.clipboardData.setData('text/plain', sel.toString().replace(/ +$/gm, ''));
+    e.preventDefault();
+  });
 
   // On-screen keys, as the keyboard would send them.
+  // The screen's keys first, then the keypad and the editing keys in the
+  // order they are read; where each goes is korvalen.css's grid.
   const KEYS = [
     ['esc', 'Escape', 'Escape'], ['f1', 'F1', 'F1'], ['f2', 'F2', 'F2'], ['f6', 'F6', 'F6'],
     ['f7', 'F7', 'F7'], ['pgup', 'PageUp', 'PageUp'], ['pgdn', 'PageDown', 'PageDown'],
-    ['tab', 'Tab', 'Tab'], ['shift-tab', 'Tab', 'Tab', 1], ['backspace', 'Backspace', 'Backspace'],
-    ['del', 'Delete', 'Delete'], ['enter', 'Enter', 'Enter'],
-    ['1', 'Digit1', '1'], ['2', 'Digit2', '2'], ['3', 'Digit3', '3'], ['4', 'Digit4', '4'],
-    ['5', 'Digit5', '5'], ['6', 'Digit6', '6'], ['7', 'Digit7', '7'], ['8', 'Digit8', '8'],
-    ['9', 'Digit9', '9'], ['0', 'Digit0', '0'],
+    ['7', 'Digit7', '7'], ['8', 'Digit8', '8'], ['9', 'Digit9', '9'], ['back\u00adspace', 'Backspace', 'Backspace'],
+    ['4', 'Digit4', '4'], ['5', 'Digit5', '5'], ['6', 'Digit6', '6'], ['del', 'Delete', 'Delete'],
+    ['1', 'Digit1', '1'], ['2', 'Digit2', '2'], ['3', 'Digit3', '3'], ['tab', 'Tab', 'Tab'],
+    ['0', 'Digit0', '0'], ['enter', 'Enter', 'Enter'], ['shift-tab', 'Tab', 'Tab', 1],
   ];
   const keyRow = document.getElementById('keyrow');
   for (const [label, code, key, mods] of KEYS) {
@@ -139,7 +207,9 @@
     b.type = 'button';
     b.tabIndex = -1;
     b.textContent = label;
-    b.dataset.key = label;
+    b.dataset.key = label.replace('\u00ad', '');
+    b.style.gridArea = /^\d$/.test(label) ? 'k' + label : b.dataset.key;
+    if (/^(F\d|Page|Escape)/.test(code)) b.className = 'screenkey';
     // The screen keeps the focus, so the keyboard still goes to it.
     b.addEventListener('pointerdown', (e) => e.preventDefault());
     b.addEventListener('click', () => {
@@ -148,24 +218,52 @@
     });
     keyRow.appendChild(b);
   }
-  if (window.matchMedia && matchMedia('(any-pointer: coarse)').matches) document.getElementById('keys').open = true;
+  const touch = window.matchMedia && matchMedia('(any-pointer: coarse)').matches;
+  if (touch) keysEl.open = true;
+  const pageEl = document.getElementById('page');
+  const belowEl = document.getElementById('below');
+  const turnEl = document.getElementById('turn');
+  // Said once on a phone held upright: turned, the screen shows larger.
+  let turnSaid = true;
+  try {
+    turnSaid = !touch || localStorage.getItem('korvalen-turn') === '1';
+  } catch (e) { /* no storage: say nothing */ }
 
-  // The grid as large as the window allows, in whole pixels of font size.
+  // The grid as large as the visible area allows, in whole pixels of font
+  // size, and no larger than the user's font size asks for (so that browser
+  // zoom and a larger default font make it larger where there is room). The
+  // visible area is the visual viewport at scale 1: neither pinch zoom nor a
+  // layout the screen itself widened changes it.
   function fit() {
+    const vv = window.visualViewport;
+    const vw = vv ? vv.width * vv.scale : document.documentElement.clientWidth;
+    const vh = vv ? vv.height * vv.scale : document.documentElement.clientHeight;
+    if (vw > vh) {
+      turnEl.hidden = true;
+    } else if (!turnSaid) {
+      turnEl.hidden = false;
+      turnSaid = true;
+      try { localStorage.setItem('korvalen-turn', '1'); } catch (e) { /* said this once only */ }
+    }
+    pageEl.classList.toggle('side', keysEl.open && vw > vh && vh < 600);
     const probe = document.createElement('span');
     probe.textContent = '0'.repeat(COLS);
     probe.style.fontSize = '100px';
     screenEl.appendChild(probe);
     const perPx = probe.getBoundingClientRect().width / 100;
     screenEl.removeChild(probe);
-    const below = document.getElementById('below').getBoundingClientRect().height;
-    const w = window.innerWidth * 0.98;
-    const h = (window.innerHeight - below) * 0.98;
-    const size = Math.max(4, Math.floor(Math.min(w / perPx, h / (ROWS * 1.25))));
+    const below = belowEl.getBoundingClientRect();
+    const side = pageEl.classList.contains('side');
+    // Room for the focus ring, and a margin.
+    const w = (side ? vw - below.width - 4 : vw * 0.98) - 6;
+    const h = (side ? vh : vh - below.height) * 0.99 - 6;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const size = Math.max(4, Math.floor(Math.min(w / perPx, h / (ROWS * 1.25), 2.5 * rem)));
     screenEl.style.fontSize = size + 'px';
   }
   window.addEventListener('resize', fit);
-  document.getElementById('keys').addEventListener('toggle', fit);
+  if (window.visualViewport) visualViewport.addEventListener('resize', fit);
+  keysEl.addEventListener('toggle', fit);
   fit();
   screenEl.focus();
 

@@ -414,18 +414,4 @@ void KeyDecoder::timeout() {
 
 bool KeyDecoder::pending() const { return !buf_.empty() || in_paste_ || skipping_; }
 
-uint16_t KeyDecoder::take_key() {
-  if (waiting_ == 0) return kUnknown;
-  const uint16_t k = out_[first_];
-  first_ = (first_ + 1) % kTypeAhead;
-  --waiting_;
-  return k;
-}
-
-bool KeyDecoder::has_waiting(uint16_t key) const {
-  for (std::size_t i = 0; i < waiting_; ++i)
-    if (out_[(first_ + i) % kTypeAhead] == key) return true;
-  return false;
-}
-
 }  // namespace korvalen

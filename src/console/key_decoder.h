@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/type_ahead.h"
+
 namespace korvalen {
 
 namespace keys {
@@ -42,7 +44,7 @@ class KeyDecoder {
  public:
   // Keys held typed ahead, as a PC's keyboard buffer holds them; when more
   // come, the oldest waiting ones are dropped.
-  static constexpr std::size_t kTypeAhead = 15;
+  static constexpr std::size_t kTypeAhead = TypeAhead::kSize;
 
   // A sequence learnt from the terminal's description (terminfo). It wins over
   // the built-in grammar, with these exceptions, for which it is not taken
@@ -69,27 +71,18 @@ class KeyDecoder {
 
   // A partial sequence is buffered; the caller waits at most the Esc delay.
   bool pending() const;
-  bool has_key() const { return waiting_ > 0; }
-  uint16_t take_key();
+  bool has_key() const { return !out_.empty(); }
+  uint16_t take_key() { return out_.take(); }
   // Whether this key is among those typed ahead.
-  bool has_waiting(uint16_t key) const;
+  bool has_waiting(uint16_t key) const { return out_.contains(key); }
 
  private:
-  void emit(uint16_t key) {
-    if (waiting_ == kTypeAhead) {
-      first_ = (first_ + 1) % kTypeAhead;
-      --waiting_;
-    }
-    out_[(first_ + waiting_++) % kTypeAhead] = key;
-  }
+  void emit(uint16_t key) { out_.push(key); }
   // Acts on what buf_ amounts to; with final set nothing may stay waiting.
   void step(bool final);
   void add_to_paste(uint8_t byte);
 
-  // The keys typed ahead, in a ring: no memory is taken or given back per key.
-  std::array<uint16_t, kTypeAhead> out_{};
-  std::size_t first_ = 0;
-  std::size_t waiting_ = 0;
+  TypeAhead out_;
   std::string buf_;                     // the sequence in progress
   bool skipping_ = false;               // dropping the rest of an overlong sequence
   bool in_paste_ = false;               // inside a bracketed paste, waiting for its end

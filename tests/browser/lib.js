@@ -58,9 +58,8 @@ async function settled(page) {
 const KEY_CODES = (() => {
   const t = {
     Escape: 0x011B, Enter: 0x1C0D, Backspace: 0x0E08, Tab: 0x0F09, 'Shift+Tab': 0x0F00, Delete: 0x5300,
-    F1: 0x3B00, F2: 0x3C00, F3: 0x3D00, F6: 0x4000, F7: 0x4100, F10: 0x4400, PageUp: 0x4900, PageDown: 0x5100,
+    F1: 0x3B00, F2: 0x3C00, F6: 0x4000, F7: 0x4100, PageUp: 0x4900, PageDown: 0x5100,
     ArrowUp: 0x4800, ArrowLeft: 0x4B00, Home: 0x4700, Space: 0x3920, NumpadEnter: 0xE00D,
-    'Shift+F1': 0x0000, 'Alt+F7': 0x0000, 'Shift+Delete': 0x0000, 'Alt+x': 0x2D00, 'Alt+a': 0x1E00,
     'Control+a': 0x1E01, 'Control+s': 0x1F13, 'Control+z': 0x2C1A,
     // puppeteer's keypad has NumLock off; with Shift it types the digit.
     'Shift+Numpad2': 0x5032, 'Shift+Numpad1': 0x4F31,

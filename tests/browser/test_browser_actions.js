@@ -7,7 +7,7 @@ const assert = require('assert');
 const lib = require('./lib.js');
 
 const TAKEN = ['F1', 'F7', 'Tab', 'Shift+Tab', 'Backspace', 'Delete', 'Enter', 'F2', 'F6', 'PageUp', 'PageDown',
-  'Space', 'ArrowUp', 'Home', 'F3', 'Control+a', '1', 'Escape'];
+  'Space', 'ArrowUp', 'Home', 'Control+a', '1', 'Escape'];
 const KEPT = [['c', 'Control'], ['f', 'Control'], ['Shift', null]];
 
 lib.run(async (browser) => {

@@ -2,10 +2,11 @@
 
 #include <emscripten.h>
 
-#include <deque>
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_decoder.h"
+#include "console/type_ahead.h"
 #include "console/web/web_keys.h"
 
 namespace korvalen {
@@ -17,9 +18,12 @@ namespace {
 constexpr int IdleMs = 2;
 
 // What the page has sent and the program not yet taken. Lives outside the
-// console, which is made afresh for every run.
+// console, which is made afresh for every run. A key press comes in while
+// the program waits: for its next key, which then takes it at once, or while
+// a message pauses, when the keys wait as the terminal's do, the oldest
+// dropped past the limit.
 struct Input {
-  std::deque<uint16_t> keys;
+  TypeAhead keys;
   bool ended = false;
   bool restart = false;
 };
@@ -39,6 +43,8 @@ EM_JS(void, page_ended, (int status, const char* message), {
   Module.korvalenPage.ended(status, UTF8ToString(message));
 });
 EM_JS(void, page_started, (), { Module.korvalenPage.started(); });
+// Whether what is drawn next is drawn during a pause (the error line's blink).
+EM_JS(void, page_pausing, (int on), { Module.korvalenPage.pausing(on !== 0); });
 // Milliseconds since local midnight.
 EM_JS(double, page_ms_of_day, (), {
   const d = new Date();
@@ -63,8 +69,14 @@ EMSCRIPTEN_KEEPALIVE int korvalen_key(const char* code, const char* key, int mod
   if (g_input.ended) return 0;
   const std::optional<uint16_t> k = web_key(code, key, static_cast<unsigned>(mods));
   if (!k) return 0;
-  g_input.keys.push_back(*k);
+  g_input.keys.push(*k);
   return 1;
+}
+
+// A paste on the page: one key without a code, as a bracketed paste is in the
+// terminal.
+EMSCRIPTEN_KEEPALIVE void korvalen_paste() {
+  if (!g_input.ended) g_input.keys.push(keys::Unknown);
 }
 
 EMSCRIPTEN_KEEPALIVE void korvalen_restart() {
@@ -92,12 +104,9 @@ void WebConsole::flush() {
 uint16_t WebConsole::read_key() {
   for (;;) {
     // Drawn before every key, typed ahead or not, as in the terminal.
+    page_pausing(0);
     flush();
-    if (!g_input.keys.empty()) {
-      const uint16_t k = g_input.keys.front();
-      g_input.keys.pop_front();
-      return k;
-    }
+    if (!g_input.keys.empty()) return g_input.keys.take();
     page_waiting();
     page_wait(-1);
   }
@@ -106,6 +115,7 @@ uint16_t WebConsole::read_key() {
 uint32_t WebConsole::ticks() { return ticks_of_day(static_cast<long long>(page_ms_of_day())); }
 
 void WebConsole::idle() {
+  page_pausing(1);
   flush();
   page_wait(IdleMs);
 }

@@ -11,14 +11,14 @@ struct Named {
 };
 
 // Keys with a name rather than a character, as an xterm in application keypad
-// mode sends them.
+// mode sends them. The function keys no screen takes (F3-F5, F8-F12) are left
+// out: they keep their meaning in the browser (find, reload, menu, ...).
 constexpr Named kNamed[] = {
     {"Escape", "\x1b"},       {"Enter", "\r"},         {"Backspace", "\x7f"}, {"Tab", "\t"},
     {"Delete", "\x1b[3~"},    {"Insert", "\x1b[2~"},   {"Home", "\x1b[1~"},   {"End", "\x1b[4~"},
     {"PageUp", "\x1b[5~"},    {"PageDown", "\x1b[6~"}, {"ArrowUp", "\x1b[A"}, {"ArrowDown", "\x1b[B"},
     {"ArrowRight", "\x1b[C"}, {"ArrowLeft", "\x1b[D"}, {"F1", "\x1bOP"},      {"F2", "\x1bOQ"},
-    {"F3", "\x1bOR"},         {"F4", "\x1bOS"},        {"F5", "\x1b[15~"},    {"F6", "\x1b[17~"},
-    {"F7", "\x1b[18~"},       {"F8", "\x1b[19~"},      {"F9", "\x1b[20~"},    {"F10", "\x1b[21~"},
+    {"F6", "\x1b[17~"},       {"F7", "\x1b[18~"},
 };
 
 // Keypad keys that type a character, by KeyboardEvent.code, as the final byte
@@ -74,11 +74,10 @@ std::optional<std::string> web_key_bytes(std::string_view code, std::string_view
       return std::string(1, static_cast<char>(c & 0x1F));
     return std::nullopt;
   }
-  // Other Ctrl and Meta combinations (developer tools, zoom, ...) as well.
-  if ((mods & (web_mod::Ctrl | web_mod::Meta)) != 0) return std::nullopt;
+  // Other Ctrl, Alt and Meta combinations (developer tools, zoom, back,
+  // the menus, ...) as well: no screen takes any of them.
+  if ((mods & (web_mod::Ctrl | web_mod::Alt | web_mod::Meta)) != 0) return std::nullopt;
   bool shift = (mods & web_mod::Shift) != 0;
-  const bool alt = (mods & web_mod::Alt) != 0;
-  const std::string esc(1, '\x1b');
 
   std::string bytes;
   if (key == "Tab" && shift) {
@@ -96,15 +95,12 @@ std::optional<std::string> web_key_bytes(std::string_view code, std::string_view
   } else {
     return std::nullopt;
   }
-  if (!shift && !alt) return bytes;
-  // Modified keys as an xterm sends them: sequences carry the modifiers as a
-  // parameter (ESC [ 1 ; 2 P for Shift-F1); a single byte is sent as it is,
-  // with ESC ahead of it for Alt. The decoder gives those sequences no code.
-  const bool sequence = bytes.size() > 1 && bytes[0] == '\x1b';
-  if (!sequence) return alt ? esc + bytes : bytes;
-  const char m = static_cast<char>('1' + (shift ? 1 : 0) + (alt ? 2 : 0));
-  if (bytes.back() == '~') return bytes.substr(0, bytes.size() - 1) + ';' + m + '~';
-  return esc + "[1;" + m + bytes.back();
+  // A terminal sends a shifted sequence (Shift-F1, Shift-Delete) with the
+  // modifier as a parameter, which no screen takes: it stays the browser's
+  // (Shift-F6 moves focus, Shift-arrows select). A single byte is sent as it
+  // is.
+  if (shift && bytes.size() > 1 && bytes[0] == '\x1b') return std::nullopt;
+  return bytes;
 }
 
 std::optional<uint16_t> web_key(std::string_view code, std::string_view key, unsigned mods) {

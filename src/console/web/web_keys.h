@@ -21,8 +21,9 @@ constexpr unsigned AltGraph = 16;
 }  // namespace web_mod
 
 // The bytes a terminal would send for the key press, or nothing when the
-// press is the browser's own (modifier keys alone, the browser's Ctrl and
-// Meta shortcuts, dead keys, F11, F12).
+// press is the browser's own: a key no screen takes keeps its browser action
+// (modifier keys alone, the browser's Ctrl shortcuts, Alt and Meta with
+// anything, F3-F5 and F8-F12, shifted function and editing keys, dead keys).
 std::optional<std::string> web_key_bytes(std::string_view code, std::string_view key, unsigned mods);
 
 // The key code the program reads for the key press, or nothing as above.
