@@ -180,6 +180,7 @@ bool TerminalConsole::start(std::string& why) {
   equipment_ = can_colour ? 0x20 : 0x30;
   painter_ = std::make_unique<Painter>(std::move(caps), utf8);
   update_.reserve(8192);
+  early_.reserve(held_.size() + KeyDecoder::kTypeAhead);
   learn_terminfo_keys();
 
   // Output goes through a description of the terminal of our own, which can
@@ -275,7 +276,33 @@ void TerminalConsole::read_window() {
     cols = tigetnum(const_cast<char*>("cols"));
     if (rows <= 0 || cols <= 0) rows = Painter::MinRows, cols = Painter::MinCols;
   }
+  const bool fitted = painter_->fits();
   painter_->set_size(rows, cols);
+  if (fitted && !painter_->fits()) keep_early_keys();
+}
+
+void TerminalConsole::keep_early_keys() {
+  const auto take_held = [this] {
+    while (held_from_ < held_to_) {
+      decoder_.add(held_[held_from_++]);
+      while (decoder_.has_key()) early_.push_back(decoder_.take_key());
+    }
+  };
+  while (decoder_.has_key()) early_.push_back(decoder_.take_key());
+  take_held();
+  // What the terminal has sent by now was typed before the program learnt of
+  // the new size, so it is kept the same way. A read error shows again where
+  // the program waits for input.
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLIN) != 0) {
+    const ssize_t got = read(STDIN_FILENO, held_.data(), held_.size());
+    if (got > 0) {
+      held_from_ = 0;
+      held_to_ = static_cast<std::size_t>(got);
+      take_held();
+    }
+  }
+  esc_deadline_ms_ = decoder_.pending() ? now_ms() + EscDelayMs : -1;
 }
 
 void TerminalConsole::write_out(const std::string& data, bool ending) {
@@ -357,6 +384,11 @@ uint16_t TerminalConsole::read_key() {
     // blink is skipped.
     flush();
     const bool on_screen = taken_ && painter_->fits();
+    if (on_screen && early_from_ < early_.size()) {
+      const uint16_t key = early_[early_from_++];
+      if (early_from_ == early_.size()) early_.clear(), early_from_ = 0;
+      return key;
+    }
     if (on_screen && decoder_.has_key()) return decoder_.take_key();
     pump(-1, !on_screen);
   }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
@@ -59,6 +60,7 @@ class TerminalConsole : public Console {
   // Leaves the program's screen and puts the modes back, if it has them.
   void give_back();
   void read_window();
+  void keep_early_keys();
   void learn_terminfo_keys();
   // Writes all of data; ending: the program is on its way out, so give up
   // after a short while rather than wait on a terminal that reads nothing.
@@ -83,6 +85,11 @@ class TerminalConsole : public Console {
   std::array<unsigned char, 512> held_{};
   std::size_t held_from_ = 0;
   std::size_t held_to_ = 0;
+  // Keys typed before the window became too small, oldest first: they are all
+  // kept for the screen, and only the keys typed at the notice are held to the
+  // limit of keys typed ahead.
+  std::vector<uint16_t> early_;
+  std::size_t early_from_ = 0;
 };
 
 }  // namespace korvalen
