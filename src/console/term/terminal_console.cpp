@@ -82,11 +82,11 @@ timespec span(long long ms) {
 
 enum class Wait { Ready, TimedOut, Signal, Failed };
 
-// Waits until fd is ready for events (fd -1: for nothing) or the monotonic
-// clock reaches deadline_ms (-1: no deadline; one passed: a look and no
-// wait). With signals set the handled signals are let through meanwhile and
-// one that comes ends the wait (Signal); otherwise they stay held, and a
-// wait cut short goes on until the deadline. revents: what fd is ready for.
+// Waits until fd (-1: none) is ready for events, or until the monotonic
+// clock reaches deadline_ms (-1: no deadline; one already passed: fd is only
+// looked at). signals: the handled signals are let through meanwhile and one
+// that comes ends the wait; otherwise they stay blocked, and a wait cut short
+// by anything else goes on to the deadline. revents: what fd is ready for.
 Wait wait_for(int fd, short events, long long deadline_ms, bool signals, short& revents) {
   sigset_t none;
   sigemptyset(&none);
@@ -412,7 +412,7 @@ void TerminalConsole::write_out(const std::string& data, bool ending) {
       const bool let_through = sigprocmask(SIG_UNBLOCK, &ends, &old) == 0;
       n = write(out_fd_, p, left);
       const int e = errno;
-      if (let_through) sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask it gave: taken back
+      if (let_through) sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask just read: cannot fail
       errno = e;
     }
     if (n > 0) {
@@ -585,9 +585,9 @@ void TerminalConsole::suspend() {
   sigset_t set = handled_signals();
   if (install(SIGTSTP, SIG_DFL) && sigprocmask(SIG_UNBLOCK, &set, &old) == 0) {
     raise(SIGTSTP);
-    sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask it gave: taken back
+    sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask just read: cannot fail
   }
-  install(SIGTSTP, on_tstp);  // the handler it had: taken back
+  install(SIGTSTP, on_tstp);  // installed once at the start: cannot fail now
   // Whether or not a SIGCONT was seen (an orphaned job is not stopped at all).
   g_cont = 1;
 }
