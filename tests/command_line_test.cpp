@@ -89,12 +89,14 @@ std::string error_rows(const Session& s) {
 // The results rows of screen e, from the top.
 constexpr int RESULT_ROWS[] = {6, 8, 15, 17, 19};
 
-// Compares a one-shot reply with what the screens show for the same plan.
-void expect_agree(const Reply& reply, const Walk& w, const std::string& what) {
+// Compares a one-shot reply with what the screens show for the same plan;
+// named: the line that follows the screen's message when it refused a time's
+// minutes.
+void expect_agree(const Reply& reply, const Walk& w, const std::string& what, const std::string& named = "") {
   if (w.refused) {
     EXPECT_EQ(reply.status, ExitRefused) << what;
     EXPECT_EQ(reply.out, "") << what;
-    EXPECT_EQ(reply.err, error_rows(*w.s)) << what;
+    EXPECT_EQ(reply.err, error_rows(*w.s) + named) << what;
     return;
   }
   ASSERT_EQ(w.s->p->TAPE_WHICH_SCRN, 'e') << what;
@@ -144,7 +146,17 @@ TEST(CommandLine, SplitAgreesWithTheScreensOnAGridOfPlans) {
              {keys_for(typed(sm)), 'c'},
              {keys_for(typed(lm)), 'd'},
              {keys_for(typed(pt)), 'e'}});
-        expect_agree(reply, w, what);
+        // A refusal names the time typed on the screen that refused it, when
+        // its minutes are above 59.
+        std::string named;
+        if (w.refused) {
+          const auto [name, time] = w.s->p->TAPE_WHICH_SCRN == 'b'   ? std::pair{"SHORTER", sm}
+                                    : w.s->p->TAPE_WHICH_SCRN == 'c' ? std::pair{"LONGER", lm}
+                                                                     : std::pair{"RUNTIME", pt};
+          if (std::string(time).substr(std::string(time).find(':') + 1) > "59")
+            named = std::string("korvalen: ") + name + " " + time + " refused: minutes are 00-59\n";
+        }
+        expect_agree(reply, w, what, named);
         if (reply.status == 0) {
           expect_sound_split(lines_of(reply.out), what);
           ++results;

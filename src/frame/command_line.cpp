@@ -30,7 +30,8 @@ constexpr std::string_view HELP =
     "Times are H:MM or HH:MM (hours 0-99, minutes 00-59). Combinations: 0-2\n"
     "optimal, 4-6 standard, 7-9 exact, each as SP & LP, LP & SLP, SP & SLP.\n"
     "The split prints the results screen's lines; a plan the screens refuse is\n"
-    "refused with the screen's message (exit status 1).\n"
+    "refused with the screen's message (exit status 1), and --split names a\n"
+    "time whose minutes are above 59.\n"
     "\n"
     "Keys on the screens: digits choose or type, Tab and Shift-Tab move between\n"
     "fields, Enter checks and goes on, F1 help, F7 previous screen (on the\n"
@@ -54,6 +55,10 @@ std::string trim(std::string s) {
 struct Stage {
   uint8_t screen;  // the screen letter it expects
   std::string keys;
+  // The time typed there and the operand it came from, for a refusal of its
+  // minutes: the screen's message does not say which time it refused.
+  const TypedTime* time = nullptr;
+  std::string_view name = {};
 };
 
 // The keys of a stage arrived on another screen: the one before refused.
@@ -112,6 +117,11 @@ Reply run_stages(const std::vector<Stage>& stages) {
     if (!line.empty()) r.err += line + "\n";
   }
   if (r.err.empty()) r.err = "korvalen: the plan was not taken\n";
+  // The stage whose keys were typed last is the one its screen refused.
+  const Stage* refused = stage > 0 ? &stages[stage - 1] : nullptr;
+  if (refused != nullptr && refused->time != nullptr && std::stoi(refused->time->minutes) > 59)
+    r.err += "korvalen: " + std::string(refused->name) + " " + refused->time->hours + ":" +
+             refused->time->minutes + " refused: minutes are 00-59\n";
   return r;
 }
 
@@ -155,7 +165,10 @@ std::optional<TypedTime> parse_time(std::string_view text) {
 
 Reply split_through_screens(const TypedTime& shorter, const TypedTime& longer, const TypedTime& run_time) {
   return run_stages(
-      {{'j', "3"}, {'b', time_keys(shorter)}, {'c', time_keys(longer)}, {'d', time_keys(run_time)}});
+      {{'j', "3"},
+       {'b', time_keys(shorter), &shorter, "SHORTER"},
+       {'c', time_keys(longer), &longer, "LONGER"},
+       {'d', time_keys(run_time), &run_time, "RUNTIME"}});
 }
 
 Reply combination_through_screens(char digit, const TypedTime& run_time) {

@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
   }
   auto program = std::make_unique<korvalen::Program>(console);
   const int status = program->run();
-  console.stop();
+  const bool given_back = console.stop(why);
   const auto& ended = console.ended();
   if (ended && !ended->message.empty()) std::fprintf(stderr, "korvalen: %s\n", ended->message.c_str());
+  // A terminal that went away takes no modes back and reads no message.
+  if (!given_back && status != korvalen::ExitLost) std::fprintf(stderr, "korvalen: %s\n", why.c_str());
   return status;
 }

@@ -57,6 +57,10 @@ def not_longer(sm):
 
 MINUTES = "tape:  field must be 0-59\n"
 
+
+def minutes_of(time):
+    return "korvalen: %s refused: minutes are 00-59\n" % time
+
 # Every fixed combination with a run time of 4:00: labels, maxima and the
 # split worked out by hand. 4:00 needs both speeds on the SP pairs and on
 # the SP & SLP pairs, is the longer maximum of standard SP & LP, and fits at
@@ -102,9 +106,13 @@ CASES = [
     (["--split", "2:03", "2:03", "1:00"], "", not_longer(123), 1),
     (["--split", "6:09", "2:03", "1:00"], "", not_longer(369), 1),
     (["--split", "0:00", "0:00", "0:00"], "", not_longer(0), 1),
-    (["--split", "2:60", "6:09", "2:45"], "", MINUTES, 1),
-    (["--split", "2:03", "6:99", "2:45"], "", MINUTES, 1),
-    (["--split", "2:03", "6:09", "2:60"], "", MINUTES, 1),
+    # --split names which of its times the screen refused; a run time
+    # refused for its minutes after another refusal is not named.
+    (["--split", "2:60", "6:09", "2:45"], "", MINUTES + minutes_of("SHORTER 2:60"), 1),
+    (["--split", "2:03", "06:99", "2:45"], "", MINUTES + minutes_of("LONGER 06:99"), 1),
+    (["--split", "2:03", "6:09", "2:60"], "", MINUTES + minutes_of("RUNTIME 2:60"), 1),
+    (["--split", "2:60", "6:60", "9:99"], "", MINUTES + minutes_of("SHORTER 2:60"), 1),
+    (["--split", "6:09", "2:03", "1:60"], "", not_longer(369), 1),
     (["--combination", "9", "2:75"], "", MINUTES, 1),
     # Command lines that make no sense.
     (["--bogus"], "", "korvalen: unknown option '--bogus'" + SEE_HELP, 2),

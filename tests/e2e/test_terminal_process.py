@@ -399,6 +399,60 @@ class NoTerminal(unittest.TestCase):
                         os.close(master)
                         os.close(slave)
 
+    def test_a_start_the_system_refuses_says_why_and_leaves_the_terminal_alone(self):
+        # The terminal refuses the program's modes, or the system its signal
+        # handling: the start stops with one line saying so, status 2,
+        # nothing written to the terminal and its modes as they were.
+        cases = (
+            # KORVALEN_REFUSE, words the message names
+            ("tcsetattr:1", ["terminal's modes", "Input/output error"]),
+            ("sigaction", ["signals", "Invalid argument"]),
+            ("sigprocmask", ["signals", "Invalid argument"]),
+        )
+        for refuse, words in cases:
+            with self.subTest(refuse=refuse):
+                with Pty([harness.BINARY], env=refusing(self, refuse)) as p:
+                    self.assertEqual(p.wait_exit(), 2)
+                    said = bytes(p.output).decode()
+                    self.assertTrue(said.startswith("korvalen: ") and said.endswith("\r\n")
+                                    and said.count("\n") == 1, repr(said))
+                    for word in words:
+                        self.assertIn(word, said)
+                    self.assertEqual(p.modes(), p.initial_modes)
+
+    def test_modes_refused_later_end_the_program_with_a_message(self):
+        with self.subTest(when="taken back after a stop from outside"):
+            with Pty([harness.BINARY], env=refusing(self, "tcsetattr:2")) as p:
+                p.expect(b"i will record on a ...")
+                p.settle(0.1)
+                p.kill(signal.SIGSTOP)
+                p.kill(signal.SIGCONT)
+                self.assertEqual(p.wait_exit(), 129)
+                self.assertIn(b"korvalen: cannot set the terminal's modes: Input/output error",
+                              bytes(p.output))
+        with self.subTest(when="given back at the end"):
+            with Pty([harness.BINARY], env=refusing(self, "tcsetattr:2")) as p:
+                p.expect(b"i will record on a ...")
+                p.settle(0.1)
+                p.write(b"\x1b")
+                self.assertEqual(p.wait_exit(), 0)
+                # Said once the screen is given up, where the shell shows it.
+                self.assertTrue(bytes(p.output).endswith(
+                    b"korvalen: cannot give the terminal its modes back (Input/output error);"
+                    b" 'stty sane' resets them\n"), repr(bytes(p.output)[-200:]))
+
+
+def refusing(test, refuse):
+    """The environment that has korvalen's call `refuse` refused (see
+    tests/refuse_calls.cpp, built next to the binary)."""
+    library = os.path.join(os.path.dirname(harness.BINARY), "libkorvalen_refuse.so")
+    if not os.path.exists(library):
+        test.skipTest("no %s: build the tests' targets" % library)
+    # A sanitizer build wants its runtime first; the preloaded library
+    # comes before it and does nothing it would check.
+    return {"LD_PRELOAD": library, "KORVALEN_REFUSE": refuse,
+            "ASAN_OPTIONS": "verify_asan_link_order=0"}
+
 
 if __name__ == "__main__":
     harness.main()

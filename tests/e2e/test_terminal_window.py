@@ -6,14 +6,19 @@ notice instead, and the screen comes back exactly as it was once the window
 is large enough again. Keys typed meanwhile are kept.
 """
 
+import fcntl
 import os
+import signal
+import struct
 import sys
+import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
+from test_terminal_process import program_pid  # noqa: E402
 
 # linux has no alternate screen and draws differently; xterm-256color is the
 # common case.
@@ -126,6 +131,63 @@ class Window(unittest.TestCase):
                         rows = list(empty)
                         rows[11] = empty[11].replace("maximum of   ", "maximum of 12")
                         wait_exactly(t, rows, (row, col + 1), name)
+
+    def test_keys_typed_before_the_window_shrinks_are_all_kept(self):
+        # A whole run is typed while the program is held up (stopped here,
+        # as a busy or slow program would be), and the window shrinks before
+        # the program reads a key of it: all of it was typed before the
+        # notice, so none of it counts against the keys held at the notice.
+        # The rest of the run is typed at the notice. Every screen on the
+        # way depends on the keys before it, so a key lost anywhere ends
+        # somewhere else.
+        f6, f7 = b"\x1b[17~", b"\x1b[18~"
+        before = (b"129" + b"2\t45\r" + f7 + b"1\t30\r" + f6 + b"3" + b"01\t40\r" + b"04\t10\r")
+        at_notice = b"03\t20\r"
+        with Tmux(harness.BINARY) as t:
+            t.wait_text("i will record on a ...")
+            t.wait_stable(quiet=0.1)
+            tty = t._tmux("display", "-p", "#{pane_tty}").stdout.strip()
+            fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
+            pid = program_pid(t.pane_pid())
+            try:
+                os.kill(pid, signal.SIGSTOP)
+                t.send_hex(before)
+                wait_until(lambda: waiting_input(fd) == len(before), "the keys in the terminal")
+                t.resize(60, 20)
+                wait_until(lambda: window_size(fd) == (20, 60), "the window at 60x20")
+                os.kill(pid, signal.SIGCONT)
+                notice_shown(t, 60, 20)
+                t.send_hex(at_notice)
+                wait_until(lambda: waiting_input(fd) == 0, "the program to read the keys")
+                time.sleep(0.1)
+                notice_shown(t, 60, 20)
+            finally:
+                os.kill(pid, signal.SIGCONT)
+                os.close(fd)
+            t.resize(80, 25)
+            t.wait_row(6, "      LONGER speed recording time =  2:47", timeout=10)
+            rows = t.rows()
+            self.assertEqual(rows[7], " " * 23 + "     SHORTER speed recording time =  0:33")
+            self.assertEqual(rows[14], " " * 28 + "program total recording time =  3:20")
+            self.assertEqual(t.cursor(), (19, 65))
+
+
+def waiting_input(fd):
+    """Bytes the terminal holds for the program to read."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0]
+
+
+def window_size(fd):
+    rows, cols = struct.unpack("HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 8))[:2]
+    return rows, cols
+
+
+def wait_until(predicate, what, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.01)
 
 
 if __name__ == "__main__":

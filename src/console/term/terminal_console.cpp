@@ -59,12 +59,12 @@ sigset_t handled_signals() {
   return set;
 }
 
-void install(int sig, void (*handler)(int)) {
+bool install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no restart: a signal ends a wait or a write at once
-  sigaction(sig, &sa, nullptr);
+  return sigaction(sig, &sa, nullptr) == 0;
 }
 
 long long now_ms() {
@@ -73,11 +73,49 @@ long long now_ms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-timespec span(int ms) {
+timespec span(long long ms) {
   timespec ts{};
-  ts.tv_sec = ms / 1000;
-  ts.tv_nsec = (ms % 1000) * 1000000L;
+  ts.tv_sec = static_cast<time_t>(ms / 1000);
+  ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
   return ts;
+}
+
+enum class Wait { Ready, TimedOut, Signal, Failed };
+
+// Waits until fd (-1: none) is ready for events, or until the monotonic
+// clock reaches deadline_ms (-1: no deadline; one already passed: fd is only
+// looked at). signals: the handled signals are let through meanwhile and one
+// that comes ends the wait; otherwise they stay blocked, and a wait cut short
+// by anything else goes on to the deadline. revents: what fd is ready for.
+Wait wait_for(int fd, short events, long long deadline_ms, bool signals, short& revents) {
+  sigset_t none;
+  sigemptyset(&none);
+  for (;;) {
+    timespec ts{};
+    if (deadline_ms >= 0) {
+      const long long left = deadline_ms - now_ms();
+      ts = span(left > 0 ? left : 0);
+    }
+    pollfd pfd{fd, events, 0};
+    const int n = ppoll(
+        fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, deadline_ms >= 0 ? &ts : nullptr,
+        signals ? &none : nullptr);
+    if (n > 0) {
+      revents = pfd.revents;
+      return Wait::Ready;
+    }
+    if (n == 0) return Wait::TimedOut;
+    if (errno != EINTR) return Wait::Failed;
+    if (signals) return Wait::Signal;
+  }
+}
+
+// The terminal's modes, set again when a signal cuts tcsetattr short.
+bool set_modes(const termios& modes) {
+  int r;
+  while ((r = tcsetattr(STDIN_FILENO, TCSANOW, &modes)) != 0 && errno == EINTR) {
+  }
+  return r == 0;
 }
 
 // A capability's string without its padding ("$<5>", "$<50/>"): delays for
@@ -146,9 +184,30 @@ bool foreground() {
 
 }  // namespace
 
-TerminalConsole::~TerminalConsole() { stop(); }
+TerminalConsole::~TerminalConsole() {
+  std::string why;
+  stop(why);
+}
 
 bool TerminalConsole::start(std::string& why) {
+  if (!load_terminfo(why)) return false;
+  open_own_output();
+  read_modes();
+  if (!catch_signals(why)) {
+    release();
+    return false;
+  }
+  started_ = true;
+  if (!take()) {
+    why = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    started_ = false;
+    release();
+    return false;
+  }
+  return true;
+}
+
+bool TerminalConsole::load_terminfo(std::string& why) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
     why = "TERM is not set; korvalen needs to know the terminal type";
@@ -180,8 +239,12 @@ bool TerminalConsole::start(std::string& why) {
   equipment_ = can_colour ? 0x20 : 0x30;
   painter_ = std::make_unique<Painter>(std::move(caps), utf8);
   update_.reserve(8192);
+  early_.reserve(held_.size() + KeyDecoder::kTypeAhead);
   learn_terminfo_keys();
+  return true;
+}
 
+void TerminalConsole::open_own_output() {
   // Output goes through a description of the terminal of our own, which can
   // be non-blocking without touching the shell's: a terminal that stops
   // reading then cannot keep a signal from ending the program.
@@ -193,7 +256,9 @@ bool TerminalConsole::start(std::string& why) {
       own_out_fd_ = true;
     }
   }
+}
 
+void TerminalConsole::read_modes() {
   have_termios_ = tcgetattr(STDIN_FILENO, &saved_) == 0;
   program_ = saved_;
   // Characters at once and unechoed; the terminal's signal keys keep their
@@ -208,18 +273,19 @@ bool TerminalConsole::start(std::string& why) {
   program_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   program_.c_cc[VMIN] = 1;
   program_.c_cc[VTIME] = 0;
+}
 
+bool TerminalConsole::catch_signals(std::string& why) {
   // Handlers only note the signal; it is acted on where the program waits or
   // writes, the only places where these signals are let through.
-  for (int s : kEndSignals) install(s, on_end_signal);
-  install(SIGWINCH, on_winch);
-  install(SIGTSTP, on_tstp);
-  install(SIGCONT, on_cont);
+  bool caught = true;
+  for (int s : kEndSignals) caught = caught && install(s, on_end_signal);
+  caught = caught && install(SIGWINCH, on_winch) && install(SIGTSTP, on_tstp) && install(SIGCONT, on_cont);
   sigset_t set = handled_signals();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-
-  started_ = true;
-  take();
+  if (!caught || sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
+    why = std::string("cannot catch the signals it handles: ") + std::strerror(errno);
+    return false;
+  }
   return true;
 }
 
@@ -231,8 +297,8 @@ void TerminalConsole::learn_terminfo_keys() {
 }
 
 bool TerminalConsole::take() {
-  if (!foreground()) return false;
-  if (have_termios_) tcsetattr(STDIN_FILENO, TCSANOW, &program_);
+  if (!foreground()) return true;
+  if (have_termios_ && !set_modes(program_)) return false;
   enter_ = painter_->enter();
   painter_->forget();
   read_window();
@@ -240,23 +306,37 @@ bool TerminalConsole::take() {
   return true;
 }
 
-void TerminalConsole::give_back() {
-  if (!taken_) return;
+void TerminalConsole::take_back() {
+  if (!taken_ && !take())
+    terminate(ExitLost, std::string("cannot set the terminal's modes: ") + std::strerror(errno));
+}
+
+bool TerminalConsole::give_back() {
+  if (!taken_) return true;
   taken_ = false;
   enter_.clear();
   write_out(painter_->leave(), true);
-  if (have_termios_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  return !have_termios_ || set_modes(saved_);
 }
 
-void TerminalConsole::stop() {
-  if (!started_) return;
+bool TerminalConsole::stop(std::string& why) {
+  if (!started_) return true;
   started_ = false;
-  give_back();
+  const bool given_back = give_back();
+  if (!given_back)
+    why = std::string("cannot give the terminal its modes back (") + std::strerror(errno) +
+          "); 'stty sane' resets them";
+  release();
+  return given_back;
+}
+
+void TerminalConsole::release() {
   if (own_out_fd_) close(out_fd_);
   own_out_fd_ = false;
   out_fd_ = -1;
   painter_.reset();
   del_curterm(cur_term);
+  // Nothing is left to do when this fails: the program is on its way out.
   sigset_t set = handled_signals();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
@@ -275,15 +355,39 @@ void TerminalConsole::read_window() {
     cols = tigetnum(const_cast<char*>("cols"));
     if (rows <= 0 || cols <= 0) rows = Painter::MinRows, cols = Painter::MinCols;
   }
+  const bool fitted = painter_->fits();
   painter_->set_size(rows, cols);
+  if (fitted && !painter_->fits()) keep_early_keys();
+}
+
+void TerminalConsole::keep_early_keys() {
+  const auto take_held = [this] {
+    while (held_from_ < held_to_) {
+      decoder_.add(held_[held_from_++]);
+      while (decoder_.has_key()) early_.push_back(decoder_.take_key());
+    }
+  };
+  while (decoder_.has_key()) early_.push_back(decoder_.take_key());
+  take_held();
+  // What the terminal has sent by now was typed before the program learnt of
+  // the new size, so it is kept the same way. A read error shows again where
+  // the program waits for input.
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLIN) != 0) {
+    const ssize_t got = read(STDIN_FILENO, held_.data(), held_.size());
+    if (got > 0) {
+      held_from_ = 0;
+      held_to_ = static_cast<std::size_t>(got);
+      take_held();
+    }
+  }
+  esc_deadline_ms_ = decoder_.pending() ? now_ms() + EscDelayMs : -1;
 }
 
 void TerminalConsole::write_out(const std::string& data, bool ending) {
   const char* p = data.data();
   size_t left = data.size();
-  const long long deadline = now_ms() + EndingWriteMs;
-  sigset_t none;
-  sigemptyset(&none);
+  const long long deadline = ending ? now_ms() + EndingWriteMs : -1;
   sigset_t ends;
   sigemptyset(&ends);
   for (int s : kEndSignals) sigaddset(&ends, s);
@@ -302,12 +406,13 @@ void TerminalConsole::write_out(const std::string& data, bool ending) {
     if (own_out_fd_ || ending) {
       n = write(out_fd_, p, left);
     } else {
-      // A blocking description: let the end signals cut the write short.
+      // A blocking description: let the end signals cut the write short
+      // (where they cannot be let through, the write goes on uncut).
       sigset_t old;
-      sigprocmask(SIG_UNBLOCK, &ends, &old);
+      const bool let_through = sigprocmask(SIG_UNBLOCK, &ends, &old) == 0;
       n = write(out_fd_, p, left);
       const int e = errno;
-      sigprocmask(SIG_SETMASK, &old, nullptr);
+      if (let_through) sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask just read: cannot fail
       errno = e;
     }
     if (n > 0) {
@@ -316,19 +421,18 @@ void TerminalConsole::write_out(const std::string& data, bool ending) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      short ready = 0;
       if (ending) {
-        const long long wait = deadline - now_ms();
-        if (wait <= 0) return;
-        pollfd pfd{out_fd_, POLLOUT, 0};
-        poll(&pfd, 1, static_cast<int>(wait));
+        // Waits for room with the signals held, until the deadline.
+        if (deadline - now_ms() <= 0) return;
+        wait_for(out_fd_, POLLOUT, deadline, false, ready);
         continue;
       }
       if (g_end_signal != 0) terminate(128 + g_end_signal, "");
       if (errno != EINTR) {
-        pollfd pfd{out_fd_, POLLOUT, 0};
         // Waits for room with every handled signal let through; the end
         // signals are acted on at once, the others once the bytes are out.
-        ppoll(&pfd, 1, nullptr, &none);
+        wait_for(out_fd_, POLLOUT, -1, true, ready);
         if (g_end_signal != 0) terminate(128 + g_end_signal, "");
       }
       continue;
@@ -357,6 +461,11 @@ uint16_t TerminalConsole::read_key() {
     // blink is skipped.
     flush();
     const bool on_screen = taken_ && painter_->fits();
+    if (on_screen && early_from_ < early_.size()) {
+      const uint16_t key = early_[early_from_++];
+      if (early_from_ == early_.size()) early_.clear(), early_from_ = 0;
+      return key;
+    }
     if (on_screen && decoder_.has_key()) return decoder_.take_key();
     pump(-1, !on_screen);
   }
@@ -392,53 +501,49 @@ void TerminalConsole::feed_held(bool all) {
 
 void TerminalConsole::wait_for_input(int timeout_ms, bool all) {
   handle_signals();
-  sigset_t none;
-  sigemptyset(&none);
+  short ready = 0;
   if (!taken_) {
     // In the background the terminal is the shell's: no reading, no
     // drawing, only waiting to be brought to the front.
     const int wait = timeout_ms < 0 || timeout_ms > BackgroundPollMs ? BackgroundPollMs : timeout_ms;
-    timespec ts = span(wait);
-    ppoll(nullptr, 0, &ts, &none);
+    wait_for(-1, 0, now_ms() + wait, true, ready);
     handle_signals();
-    if (!taken_) take();
+    take_back();
     return;
   }
   if (held_from_ < held_to_) {
     feed_held(all);
     return;
   }
-  int wait = timeout_ms;
+  const long long now = now_ms();
+  long long deadline = timeout_ms < 0 ? -1 : now + timeout_ms;
   // The Esc delay runs once after each read. What is still pending after it
   // (a bracketed paste, which only its end marker closes) waits for more
   // bytes without a deadline, so the loop does not spin.
   if (esc_deadline_ms_ >= 0) {
-    const long long left = esc_deadline_ms_ - now_ms();
-    if (left <= 0) {
+    if (esc_deadline_ms_ - now <= 0) {
       esc_deadline_ms_ = -1;
       decoder_.timeout();
       return;
     }
-    if (wait < 0 || left < wait) wait = static_cast<int>(left);
+    if (deadline < 0 || esc_deadline_ms_ < deadline) deadline = esc_deadline_ms_;
   }
-  pollfd pfd{STDIN_FILENO, POLLIN, 0};
-  timespec ts = span(wait < 0 ? 0 : wait);
-  const int n = ppoll(&pfd, 1, wait < 0 ? nullptr : &ts, &none);
-  if (n < 0) {
-    if (errno == EINTR) {
+  switch (wait_for(STDIN_FILENO, POLLIN, deadline, true, ready)) {
+    case Wait::Signal:
       handle_signals();
       return;
-    }
-    terminate(ExitLost, "the terminal went away");
+    case Wait::Failed:
+      terminate(ExitLost, "the terminal went away");
+    case Wait::TimedOut:
+      if (esc_deadline_ms_ >= 0 && now_ms() >= esc_deadline_ms_) {
+        esc_deadline_ms_ = -1;
+        decoder_.timeout();
+      }
+      return;
+    case Wait::Ready:
+      break;
   }
-  if (n == 0) {
-    if (esc_deadline_ms_ >= 0 && now_ms() >= esc_deadline_ms_) {
-      esc_deadline_ms_ = -1;
-      decoder_.timeout();
-    }
-    return;
-  }
-  if ((pfd.revents & (POLLERR | POLLNVAL)) != 0) terminate(ExitLost, "the terminal went away");
+  if ((ready & (POLLERR | POLLNVAL)) != 0) terminate(ExitLost, "the terminal went away");
   const ssize_t got = read(STDIN_FILENO, held_.data(), held_.size());
   if (got == 0) terminate(ExitLost, "the terminal went away");
   if (got < 0) {
@@ -469,17 +574,20 @@ void TerminalConsole::handle_signals() {
 }
 
 void TerminalConsole::suspend() {
+  // The shell gets the terminal whether or not it took its modes back.
   give_back();
   // Stop for real with the default action, every handled signal let through
   // meanwhile: an end signal sent to the stopped job (kill %1 sends it, then
   // SIGCONT) ends it as soon as it runs, without taking the terminal back.
-  install(SIGTSTP, SIG_DFL);
+  // Where the default action cannot be had, the program does not stop: a
+  // SIGTSTP raised to its own handler would only bring it back here.
   sigset_t old;
   sigset_t set = handled_signals();
-  sigprocmask(SIG_UNBLOCK, &set, &old);
-  raise(SIGTSTP);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  install(SIGTSTP, on_tstp);
+  if (install(SIGTSTP, SIG_DFL) && sigprocmask(SIG_UNBLOCK, &set, &old) == 0) {
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask just read: cannot fail
+  }
+  install(SIGTSTP, on_tstp);  // installed once at the start: cannot fail now
   // Whether or not a SIGCONT was seen (an orphaned job is not stopped at all).
   g_cont = 1;
 }
@@ -490,7 +598,7 @@ void TerminalConsole::resume() {
   // only in the foreground; in the background it is the shell's.
   taken_ = false;
   enter_.clear();
-  take();
+  take_back();
 }
 
 }  // namespace korvalen

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
@@ -29,7 +30,8 @@ class TerminalConsole : public Console {
   // Takes over the terminal. On failure says why and leaves it untouched.
   bool start(std::string& why);
   // Gives the terminal back as it was found. Safe to call more than once.
-  void stop();
+  // False when the terminal did not take its modes back; why says so.
+  bool stop(std::string& why);
 
   uint16_t read_key() override;
   uint16_t equipment() const override { return equipment_; }
@@ -52,13 +54,26 @@ class TerminalConsole : public Console {
   void handle_signals();
   void suspend();
   void resume();
+  // The steps of start: the terminal's description and what follows from
+  // it; a descriptor of the program's own to write through; the terminal's
+  // modes and the program's; the signals it handles. release undoes them.
+  bool load_terminfo(std::string& why);
+  void open_own_output();
+  void read_modes();
+  bool catch_signals(std::string& why);
+  void release();
   // Puts the terminal in the program's modes and has the next flush enter
-  // the program's screen and draw it whole; false when the program is not
-  // in the foreground, where it must leave the terminal alone.
+  // the program's screen and draw it whole. Not in the foreground, where it
+  // must leave the terminal alone, it does nothing. False when the terminal
+  // refuses the modes (errno says why).
   bool take();
-  // Leaves the program's screen and puts the modes back, if it has them.
-  void give_back();
+  // take, and an end when the terminal refuses the modes.
+  void take_back();
+  // Leaves the program's screen and puts the modes back, if it has them;
+  // false when the terminal refuses them (errno says why).
+  bool give_back();
   void read_window();
+  void keep_early_keys();
   void learn_terminfo_keys();
   // Writes all of data; ending: the program is on its way out, so give up
   // after a short while rather than wait on a terminal that reads nothing.
@@ -83,6 +98,11 @@ class TerminalConsole : public Console {
   std::array<unsigned char, 512> held_{};
   std::size_t held_from_ = 0;
   std::size_t held_to_ = 0;
+  // Keys typed before the window became too small, oldest first: they are all
+  // kept for the screen, and only the keys typed at the notice are held to the
+  // limit of keys typed ahead.
+  std::vector<uint16_t> early_;
+  std::size_t early_from_ = 0;
 };
 
 }  // namespace korvalen
