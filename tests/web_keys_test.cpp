@@ -122,6 +122,28 @@ TEST(WebKeys, PressesGiveTheTerminalsCodes) {
   }
 }
 
+// The bytes of modified keys, as an xterm sends them: the decoder gives
+// these no code, so only the bytes show a press sent as two keys.
+TEST(WebKeys, ModifiedKeysGiveAnXtermsBytes) {
+  const struct {
+    const char* code;
+    const char* key;
+    unsigned mods;
+    const char* bytes;
+  } cases[] = {
+      {"Numpad3", "3", m::Alt, "\x1b[1;3s"},
+      {"F1", "F1", m::Shift, "\x1b[1;2P"},
+      {"F7", "F7", m::Alt, "\x1b[18;3~"},
+      {"Delete", "Delete", m::Shift, "\x1b[3;2~"},
+      {"ArrowUp", "ArrowUp", m::Shift | m::Alt, "\x1b[1;4A"},
+      {"KeyX", "x", m::Alt, "\x1bx"},
+      {"Enter", "Enter", m::Alt, "\x1b\r"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(web_key_bytes(c.code, c.key, c.mods), std::optional<std::string>(c.bytes))
+        << c.code << " / " << c.key << " / mods " << c.mods;
+}
+
 // Every press the program gets is one key: its bytes never decode to more.
 TEST(WebKeys, EveryPressIsOneKey) {
   for (const Press& p : kPresses) {
