@@ -243,8 +243,11 @@ bool TerminalConsole::take() {
 void TerminalConsole::give_back() {
   if (!taken_) return;
   taken_ = false;
+  // Before the first update nothing has gone out, and leaving a screen never
+  // entered would undo what the program did not do: rmcup would put the
+  // shell's cursor back to one never saved.
+  if (enter_.empty()) write_out(painter_->leave(), true);
   enter_.clear();
-  write_out(painter_->leave(), true);
   if (have_termios_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
 }
 
