@@ -696,9 +696,9 @@ TEST(KeyDecoder, RandomStreams) {
     ASSERT_FALSE(d.pending()) << "iteration " << iter;
     drain();
     for (char b : std::string(ESC "OQ")) d.add(static_cast<uint8_t>(b));
-    ASSERT_TRUE(d.has_key());
+    ASSERT_TRUE(d.has_key()) << "iteration " << iter;
     ASSERT_EQ(d.take_key(), keys::F2) << "iteration " << iter;
-    ASSERT_FALSE(d.has_key());
+    ASSERT_FALSE(d.has_key()) << "iteration " << iter;
   }
 }
 

@@ -110,6 +110,8 @@ TEST(Crps, ChecksRowBeforeColumnAgainstTheScreenMode) {
     VirtualConsole con;
     con.set_equipment(c.equipment);
     con.set_cursor(0x0305);
+    SCOPED_TRACE(
+        ::testing::Message() << "equipment " << c.equipment << ", row " << c.row << ", column " << c.col);
     ScreenState s;
     s.CRPSROW = c.row;
     s.CRPSCOL = c.col;
