@@ -15,7 +15,7 @@ seconds=${1:-60}
 build=${KORVALEN_FUZZ_BUILD:-build-fuzz}
 
 CXX=clang++ cmake -S . -B "$build" -DKORVALEN_FUZZ=ON -DKORVALEN_TESTS=OFF -DKORVALEN_BENCH=OFF
-cmake --build "$build" -j2 --target korvalen_fuzz korvalen_decoder_fuzz korvalen_command_line_fuzz
+cmake --build "$build" -j2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

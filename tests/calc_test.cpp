@@ -61,7 +61,7 @@ TEST(Split, KnownPlans) {
     Texts& t = p.texts;
     EXPECT_EQ(slot(p, t.SEFA_SHORTER_HRS) + ":" + slot(p, t.SEFA_SHORTER_MINS), c.sr) << c.pt;
     EXPECT_EQ(slot(p, t.SEFA_LONGER_HRS) + ":" + slot(p, t.SEFA_LONGER_MINS), c.lr) << c.pt;
-    EXPECT_EQ(slot(p, t.SEFA_PROGOLD_HRS) + ":" + slot(p, t.SEFA_PROGOLD_MINS), c.pt);
+    EXPECT_EQ(slot(p, t.SEFA_PROGOLD_HRS) + ":" + slot(p, t.SEFA_PROGOLD_MINS), c.pt) << c.pt;
   }
 }
 
@@ -88,7 +88,7 @@ TEST(Split, RecordsEverythingFitsTheCassetteAndMaximisesTheShorterSpeed) {
       for (int pt = sm + 1; pt <= lm; pt += 1 + (lm - sm) / 23) {
         compute(p, sm, lm, pt);
         const long sr = p.SHORTER_MINS_REC, lr = p.LONGER_MINS_REC;
-        ASSERT_EQ(sr + lr, pt);
+        ASSERT_EQ(sr + lr, pt) << sm << " " << lm << " " << pt;
         // sr/sm + lr/lm <= 1, in integers: sr*lm + lr*sm <= sm*lm.
         ASSERT_LE(sr * lm + lr * sm, static_cast<long>(sm) * lm) << sm << " " << lm << " " << pt;
         // One more minute at the shorter speed would overrun the cassette.

@@ -177,15 +177,51 @@ TEST(CommandLine, CombinationNineAgreesWithTheComputersPick) {
   }
 }
 
+// The ten combinations as screen d states them: the longer speed's label and
+// maximum on row 17, the shorter speed's on row 19 (from column 16). The free
+// pair, 3, shows the labels with the maxima typed on screens b and c.
+struct Combination {
+  char digit;
+  const char* keys;  // from a fresh start to screen d
+  const char* longer;
+  const char* shorter;
+};
+// clang-format off
+const Combination kCombinations[] = {
+    {'0', "120", "  OPTIMAL LP speed maximum recording time =  4:04", "  OPTIMAL SP speed maximum recording time =  2:02"},
+    {'1', "121", " OPTIMAL SLP speed maximum recording time =  6:06", "  OPTIMAL LP speed maximum recording time =  4:04"},
+    {'2', "122", " OPTIMAL SLP speed maximum recording time =  6:06", "  OPTIMAL SP speed maximum recording time =  2:02"},
+    {'3', "123" "1\t30\r" "11\t15\r",
+             "      LONGER speed maximum recording time = 11:15", "     SHORTER speed maximum recording time =  1:30"},
+    {'4', "124", " STANDARD LP speed maximum recording time =  4:00", " STANDARD SP speed maximum recording time =  2:00"},
+    {'5', "125", "STANDARD SLP speed maximum recording time =  6:00", " STANDARD LP speed maximum recording time =  4:00"},
+    {'6', "126", "STANDARD SLP speed maximum recording time =  6:00", " STANDARD SP speed maximum recording time =  2:00"},
+    {'7', "127", "    EXACT LP speed maximum recording time =  4:06", "    EXACT SP speed maximum recording time =  2:03"},
+    {'8', "128", "   EXACT SLP speed maximum recording time =  6:09", "    EXACT LP speed maximum recording time =  4:06"},
+    {'9', "129", "   EXACT SLP speed maximum recording time =  6:09", "    EXACT SP speed maximum recording time =  2:03"},
+};
+// clang-format on
+
+TEST(Combinations, ScreenDStatesEachCombinationsLabelsAndMaxima) {
+  for (const Combination& c : kCombinations) {
+    SCOPED_TRACE(std::string("combination ") + c.digit);
+    Session s;
+    s.type(c.keys).go();
+    ASSERT_EQ(s.p->TAPE_WHICH_SCRN, 'd');
+    EXPECT_EQ(trimmed(s.row(17)), std::string(15, ' ') + c.longer);
+    EXPECT_EQ(trimmed(s.row(19)), std::string(15, ' ') + c.shorter);
+  }
+}
+
+// The one-shot answer for a combination is the results screen's, on run
+// times that fit at the shorter speed, need both, just fit and do not fit.
 TEST(CommandLine, EveryFixedCombinationAgreesWithItsScreen) {
-  for (const auto& c : TAPEOTOF) {
-    if (c.JMPF != Entry::TAPEQ000) continue;
+  for (const Combination& c : kCombinations) {
+    if (c.digit == '3') continue;
     for (const char* pt : {"1:00", "3:00", "4:03", "6:06", "6:10"}) {
-      const std::string what = std::string(1, static_cast<char>(c.CHAR)) + " " + pt;
-      const Reply reply = combination_through_screens(static_cast<char>(c.CHAR), typed(pt));
-      expect_agree(
-          reply, walk({{std::string("12") + static_cast<char>(c.CHAR), 'd'}, {keys_for(typed(pt)), 'e'}}),
-          what);
+      const std::string what = std::string(1, c.digit) + " " + pt;
+      const Reply reply = combination_through_screens(c.digit, typed(pt));
+      expect_agree(reply, walk({{c.keys, 'd'}, {keys_for(typed(pt)), 'e'}}), what);
       if (reply.status == 0) expect_sound_split(lines_of(reply.out), what);
     }
   }

@@ -45,11 +45,12 @@ TEST(Editing, OvertypeBackspaceDeleteOnATwoCharacterField) {
   };
   // clang-format on
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << &c - cases);
     Session r;
     r.type("123").keys(c.keys).go();
     EXPECT_EQ(cells(r, 12, 31, 2), c.field);
     EXPECT_EQ(data(r.p->plan.TAPESBDA_HRS_D, 2), c.field);
-    EXPECT_EQ(r.cursor(), std::make_pair(12, c.cursor_col)) << c.field;
+    EXPECT_EQ(r.cursor(), std::make_pair(12, c.cursor_col));
   }
 }
 
@@ -79,7 +80,8 @@ TEST(Editing, RefusedLetterIsStoredAndEchoedThenReportedOnEnter) {
 TEST(Editing, KeysBeforeAnyFieldTableAreNotStored) {
   Session r;
   r.type("xy").go();
-  for (uint8_t b : r.p->plan.TAPESADA_OTOF_D) EXPECT_EQ(b, 0);
+  // '_' for NUL: nothing was stored.
+  EXPECT_EQ(data(r.p->plan.TAPESADA_OTOF_D, sizeof r.p->plan.TAPESADA_OTOF_D), "_");
   EXPECT_EQ(r.p->GENE_EX_ADRTBL, nullptr);
 }
 
@@ -157,6 +159,7 @@ TEST(Validation, FaultyEditWordsAreFatal) {
   };
   // clang-format on
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << &c - cases);
     VirtualConsole con;
     Program p(con);
     static FieldDescriptor fd[1];
@@ -232,6 +235,7 @@ TEST(ErrorLine, PauseEndsAfterTwoTicksAcrossMidnightAndRestoresTheWorkArea) {
   };
   // clang-format on
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << &c - cases);
     VirtualConsole con;
     Program p(con);
     for (int i = 0; i < 99; ++i) p.WK99_99[i] = static_cast<uint8_t>(i * 7);

@@ -21,6 +21,7 @@ TEST(MemoryRelease, RefusalEndsTheProgramBeforeAnyScreen) {
     Session r;
     r.con.write_string("C:\\>korvalen$");  // what the shell left on the screen
     r.con.set_resize_result(c.code);
+    SCOPED_TRACE("release code " + std::to_string(c.code));
     r.go();
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.status, 1);
@@ -42,10 +43,11 @@ TEST(NormalExit, EscLeavesABlankScreenWithTheCursorTopLeft) {
   for (const char* prefix : to_screen) {
     Session r;
     r.type(prefix).keys({k::Esc}).go();
-    ASSERT_TRUE(r.ended) << prefix;
+    SCOPED_TRACE(std::string("after \"") + prefix + "\"");
+    ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.message(), "");
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(trimmed(r.row(row)), "") << prefix << " row " << row;
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(trimmed(r.row(row)), "") << "row " << row;
     EXPECT_EQ(r.cursor(), std::make_pair(1, 1));
   }
 }

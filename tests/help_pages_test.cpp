@@ -50,6 +50,20 @@ constexpr std::string_view kKeysMiddle = "esc-exit help  pagedown-next page  pag
 constexpr std::string_view kKeysLast = "esc-exit help  pageup-prev page";
 constexpr std::string_view kCalc = "how do you calculate the recording times? [page ";
 
+using Facts = std::vector<std::string_view>;
+
+Facts operator+(Facts a, const Facts& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The table of one speed column, row by row as drawn.
+const Facts kSpeedTable = {
+    "recording|maximum       |", "speed    |recording time|", "---------|--------------|",
+    "SP       |2:00          |", "---------|--------------|", "LP       |4:00          |",
+    "---------|--------------|", "SLP      |6:00          |",
+};
+
 struct PageCase {
   const char* name;
   bool soff;  // which set
@@ -57,6 +71,9 @@ struct PageCase {
   std::string_view keys;
   std::string title;
   std::string titleMore;  // the title's second row, empty when it has one
+  // What the page states past its title (every maximum, formula and key), in
+  // the order it stands on the screen.
+  Facts facts;
 
   std::string_view text() const { return soff ? SOFF_PAGES[index] : SOZZ_PAGES[index]; }
 };
@@ -64,28 +81,91 @@ struct PageCase {
 // clang-format off
 const PageCase kPages[] = {
     {"Sozz0", false, 0, kKeysFirst,
-     "THE SINGLE MOST IMPORTANT QUESTION ABOUT ANY SOFTWARE IS ...", ""},
-    {"Sozz1", false, 1, kKeysMiddle, "what's it for?", ""},
-    {"Sozz2", false, 2, kKeysMiddle, "how can i get help?", ""},
-    {"Sozz3", false, 3, kKeysMiddle, "What do you mean by 'recording speeds?'", ""},
+     "THE SINGLE MOST IMPORTANT QUESTION ABOUT ANY SOFTWARE IS ...", "",
+     {"how do i get out of this program?", "hit:  esc", "response:  return to windows or dos",
+      "how do i get out of dos?", "type:  exit", "hit:  enter", "response:  return to windows"}},
+    {"Sozz1", false, 1, kKeysMiddle, "what's it for?", "",
+     {"2:13", "2:00", "2-hour speed", "2-hour, 4-hour", "1)  record the entire program",
+      "2)  fill out the entire videocasette/dvd/cd, and",
+      "3)  maximize the shorter recording speed, which gives better audio and", "video quality"}},
+    {"Sozz2", false, 2, kKeysMiddle, "how can i get help?", "",
+     {"read the second line of any screen", "hit f1 on any screen that has 'f1-help' on line 2",
+      "after you hit enter"}},
+    {"Sozz3", false, 3, kKeysMiddle, "What do you mean by 'recording speeds?'", "",
+     Facts{"sp, lp and slp are recording speeds"} + kSpeedTable +
+         Facts{"3 hours", "sp (2 hour) and lp (4 hour)"}},
     {"Sozz4", false, 4, kKeysMiddle, "if i select 'computer will pick recording speeds,'",
-     "what speeds will the computer pick?"},
+     "what speeds will the computer pick?",
+     {"the computer selects the EXACT sp & slp speeds",
+      "EXACT assumes other maximum recording times than STANDARD",
+      "recording|STANDARD maximum|EXACT maximum", "speed    |recording time  |recording time",
+      "---------|----------------|--------------", "SP       |2:00            |2:03",
+      "---------|----------------|--------------", "LP       |4:00            |4:06",
+      "---------|----------------|--------------", "SLP      |6:00            |6:09"}},
     {"Sozz5", false, 5, kKeysMiddle,
-     "what if i have a non-standard videocasette or a non-standard", "recording speed?"},
+     "what if i have a non-standard videocasette or a non-standard", "recording speed?",
+     {"select '2 - user will pick recording speeds.'",
+      "then select the '3 - OTHER' option on the second screen."}},
     {"Sozz6", false, 6, kKeysMiddle, "i used your program and still had 2 or 3 minutes left",
-     "unused at the end of my videocasette.  what happened?"},
+     "unused at the end of my videocasette.  what happened?",
+     {"with OPTIMAL, about 2.3 minutes stay free", "with STANDARD, a further 2 minutes stay free",
+      "truncated, not rounded: 13.999", "minutes become 13.0.", "half", "2 hours 21.1 minutes is",
+      "entered as 2:22.", "half minute"}},
     {"Sozz7", false, 7, kKeysLast,
-     "what's the difference between STANDARD, OPTIMAL, and EXACT?", ""},
-    {"Sozz8", false, 8, kKeysMiddle, "how can i get the most recent release?", ""},
-    {"Sozz9", false, 9, kKeysMiddle, std::string(kCalc) + "1]", ""},
-    {"Sozz10", false, 10, kKeysMiddle, std::string(kCalc) + "2]", ""},
-    {"Sozz11", false, 11, kKeysMiddle, std::string(kCalc) + "3]", ""},
-    {"Sozz12", false, 12, kKeysMiddle, std::string(kCalc) + "4]", ""},
-    {"Sozz13", false, 13, kKeysMiddle, std::string(kCalc) + "5]", ""},
-    {"Sozz14", false, 14, kKeysLast, std::string(kCalc) + "6]", ""},
-    {"Soff0", true, 0, kKeysFirst, "what do you mean by SP, LP, and SLP?", ""},
+     "what's the difference between STANDARD, OPTIMAL, and EXACT?", "",
+     {"recording|STANDARD maximum|OPTIMAL maximum|EXACT maximum",
+      "speed    |recording time  |recording time |recording time",
+      "---------|----------------|---------------|--------------",
+      "SP       |2:00            |2:02           |2:03",
+      "---------|----------------|---------------|--------------",
+      "LP       |4:00            |4:04           |4:06",
+      "---------|----------------|---------------|--------------",
+      "SLP      |6:00            |6:06           |6:09",
+      "---------|----------------|---------------|--------------",
+      "blank tape left|5 min 20 sec    |3 min 20 sec   |1 min 20 sec",
+      "after recording|                |               |",
+      "i always use EXACT"}},
+    {"Sozz8", false, 8, kKeysMiddle, "how can i get the most recent release?", "",
+     {"go to", "search for:  brisko", "download the corresponding package (e.g., brisko01.zip)",
+      "what release do i have now?", "read the top line of any non-help screen.  if it says",
+      "korvalen 01, you have brisko01.zip"}},
+    {"Sozz9", false, 9, kKeysMiddle, std::string(kCalc) + "1]", "",
+     {"maximum", "recording time of the shorter speed", "1-hour program", "2 hours: record it all at sp.",
+      "more-pagedown"}},
+    {"Sozz10", false, 10, kKeysMiddle, std::string(kCalc) + "2]", "",
+     {"equation 1:  sr + lr = pt", "sr = shorter speed recording time", "lr = longer speed recording time",
+      "pt = program total run time", "sp is shorter than lp, lp shorter than slp",
+      "longer than lp, lp longer than sp", "equation 1 says that you have to record the entire program"}},
+    {"Sozz11", false, 11, kKeysMiddle, std::string(kCalc) + "3]", "",
+     Facts{"sr     lr", "equation 2: ---- + ---- = 1", "sm     lm",
+           "sm = shorter speed maximum recording time", "lm = longer speed maximum recording time",
+           "all other variables defined on previous help page"} + kSpeedTable},
+    {"Sozz12", false, 12, kKeysMiddle, std::string(kCalc) + "4]", "",
+     {"100% of the tape's recording time is used", "1 hour      1",
+      "-------  =  ---  of the tape's recording time,", "2 hours      2", "2 hours      2",
+      "-------  =  ---  of the tape's recording time.", "4 hours      4", "1     2", "--- + --- = 1",
+      "2     4", "so 100% of the tape is used."}},
+    {"Sozz13", false, 13, kKeysMiddle, std::string(kCalc) + "5]", "",
+     {"now solve equation 1 for lr:", "equation 3:  lr = (pt-sr)", "in equation 2, replace lr with (pt-sr):",
+      "sr     (pt-sr)", "equation 4:  ---- + --------- = 1", "sm        lm", "solve equation 4 for sr:",
+      "(lm-pt)", "equation 5:  sr = ------- * sm", "(lm-sm)",
+      "sr is then truncated.  e.g., if sr = 13.999 minutes,",
+      "it is truncated to 13.000 minutes to err on the side of caution"}},
+    {"Sozz14", false, 14, kKeysLast, std::string(kCalc) + "6]", "",
+     {"now that you have sr, you can easily calculate lr:", "equation 3 again:  lr = (pt-sr)",
+      "use the truncated version of sr to calculate lr", "\n----------------------------------\n",
+      "so the formula for sr (shorter speed recording time) is ...",
+      "sr = floor [((lm - pt)/(lm - sm))* sm]",
+      "and the formula for lr (longer speed recording time) is ...",
+      "lr = ceiling [((pt - sm)/(lm - sm)) * lm]", "all variables defined on previous help pages"}},
+    {"Soff0", true, 0, kKeysFirst, "what do you mean by SP, LP, and SLP?", "",
+     Facts{"sp, lp and slp are recording speeds"} + kSpeedTable +
+         Facts{"3 hours", "sp (2 hour) and lp (4 hour)"}},
     {"Soff1", true, 1, kKeysLast,
-     "what's the difference between STANDARD, OPTIMAL, and EXACT?", ""},
+     "what's the difference between STANDARD, OPTIMAL, and EXACT?", "",
+     {"SP       |2:00            |2:02           |2:03", "LP       |4:00            |4:04           |4:06",
+      "SLP      |6:00            |6:06           |6:09",
+      "blank tape left|5 min 20 sec    |3 min 20 sec   |1 min 20 sec"}},
 };
 // clang-format on
 
@@ -140,6 +220,21 @@ TEST_P(HelpPageTest, OpensWithHeadingKeyLineAndTitle) {
   if (!page.titleMore.empty()) {
     EXPECT_EQ(rows[4], std::string(8, ' ') + page.titleMore);
     EXPECT_NE(text.find("\n\t" + page.titleMore + "\r\n"), std::string_view::npos);
+  }
+}
+
+// Each fact stands on the page as the screen shows it, after the one before.
+TEST_P(HelpPageTest, StatesItsFactsInOrder) {
+  const PageCase& page = GetParam();
+  std::string screen;
+  for (const std::string& row : layOut(page.text())) screen += row + "\n";
+  ASSERT_FALSE(page.facts.empty());
+  std::size_t at = screen.find("\n", screen.find(page.title));
+  for (std::string_view fact : page.facts) {
+    const std::size_t found = screen.find(fact, at);
+    EXPECT_NE(found, std::string::npos) << "\"" << fact << "\" not on the page after\n" << screen.substr(at);
+    if (found == std::string::npos) break;
+    at = found + fact.size();
   }
 }
 

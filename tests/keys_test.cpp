@@ -43,7 +43,7 @@ TEST(Keys, EachKeyOnEachScreen) {
     const ScreenStart& from = SCREENS[s];
     Session before;
     before.type(from.prefix).go();
-    ASSERT_EQ(before.p->TAPE_WHICH_SCRN, from.letter);
+    ASSERT_EQ(before.p->TAPE_WHICH_SCRN, from.letter) << from.prefix;
     for (const KeyRow& kr : KEYS) {
       const char want = kr.outcomes[s];
       Session r;
@@ -201,7 +201,7 @@ TEST(Navigation, F7FromTheResultsGivesEmptyRunTimeFieldsAndKeepsTheSpeeds) {
   r.type("129" "02\t45\r").keys({k::F7}).go();
   // clang-format on
   EXPECT_EQ(r.p->TAPE_WHICH_SCRN, 'd');
-  for (int c : {19, 20, 32, 33}) EXPECT_EQ(r.cell(6, c), 0);
+  for (int c : {19, 20, 32, 33}) EXPECT_EQ(r.cell(6, c), 0) << "column " << c;
   EXPECT_EQ(trimmed(r.row(17)).substr(15), "   EXACT SLP speed maximum recording time =  6:09");
   // And another programme goes through the same way.
   Session again;
@@ -256,6 +256,7 @@ TEST(Navigation, LoopsChangeNothing) {
   };
   // clang-format on
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << &c - cases << ", from \"" << c.to << "\"");
     Session once;
     once.type(c.to);
     once.con.push_keys(c.round);
@@ -264,7 +265,7 @@ TEST(Navigation, LoopsChangeNothing) {
     many.type(c.to);
     for (int i = 0; i < 300; ++i) many.con.push_keys(c.round);
     many.go();
-    EXPECT_EQ(many.con.screen().to_string(), once.con.screen().to_string()) << c.to;
+    EXPECT_EQ(many.con.screen().to_string(), once.con.screen().to_string());
     EXPECT_EQ(many.cursor(), once.cursor());
     EXPECT_EQ(many.p->TAPE_WHICH_SCRN, once.p->TAPE_WHICH_SCRN);
   }

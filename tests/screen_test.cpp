@@ -110,6 +110,8 @@ TEST(Crps, ChecksRowBeforeColumnAgainstTheScreenMode) {
     VirtualConsole con;
     con.set_equipment(c.equipment);
     con.set_cursor(0x0305);
+    SCOPED_TRACE(
+        ::testing::Message() << "equipment " << c.equipment << ", row " << c.row << ", column " << c.col);
     ScreenState s;
     s.CRPSROW = c.row;
     s.CRPSCOL = c.col;
@@ -127,6 +129,11 @@ TEST(Crps, ChecksRowBeforeColumnAgainstTheScreenMode) {
 
 TEST(Clr1, BlanksInTheAttributeUnderTheCursorAndLeavesSharedPositionAlone) {
   VirtualConsole con;
+  // Not the attribute a fresh screen holds, so that a clear in the normal
+  // attribute shows.
+  constexpr uint8_t kAttr = 0x1E;
+  con.blank_screen(kAttr);
+  con.set_cursor(0x0305);
   con.write_string("hello$");
   ScreenState s;
   s.CRPSROW = 9;
@@ -135,8 +142,11 @@ TEST(Clr1, BlanksInTheAttributeUnderTheCursorAndLeavesSharedPositionAlone) {
   EXPECT_EQ(con.cursor(), 0);
   EXPECT_EQ(s.CRPSROW, 9);
   EXPECT_EQ(s.CRPSCOL, 7);
-  EXPECT_EQ(trimmed(con.screen().row_text(0)), "");
-  EXPECT_EQ(con.screen().attr(12, 40), Screen::NormalAttr);
+  EXPECT_EQ(con.screen().to_string().find_first_not_of(" \n"), std::string::npos) << con.screen().to_string();
+  int other_attr = 0;
+  for (int r = 0; r < Screen::Rows; ++r)
+    for (int c = 0; c < Screen::Cols; ++c) other_attr += con.screen().attr(r, c) != kAttr;
+  EXPECT_EQ(other_attr, 0) << "cells not blanked in the attribute under the cursor";
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 namespace korvalen::testing {
 namespace {
 
+// The release as the build states it.
 const std::string BANNER_ROW =
-    "kor@korvalen.test                  korvalen 16                  free to copy/use";
+    "kor@korvalen.test                  korvalen " KORVALEN_RELEASE "                  free to copy/use";
 
 std::string pad(int blanks, const std::string& s) {
   return std::string(static_cast<size_t>(blanks), ' ') + s;
@@ -19,7 +20,7 @@ TEST(ScreenJ, Layout) {
   Session r;
   r.go();
   EXPECT_EQ(r.row(1), BANNER_ROW);
-  EXPECT_EQ(r.row(1).substr(35, 11), "korvalen 16");
+  EXPECT_EQ(r.row(1).substr(35, 11), "korvalen " KORVALEN_RELEASE);
   EXPECT_EQ(trimmed(r.row(2)), "esc-exit");
   EXPECT_EQ(trimmed(r.row(8)), pad(15, "i will record on a ..."));
   EXPECT_EQ(trimmed(r.row(10)), pad(17, "1 -- vcr (videocasette recorder)"));
@@ -54,6 +55,7 @@ TEST(ScreenA, LayoutIsPushedDownByTheWrappingHint) {
                             {"2 - optimal sp & slp", "6 - standard sp & slp", "9 - exact sp & slp"}};
   // clang-format on
   for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("row " + std::to_string(11 + i));
     EXPECT_EQ(r.at(11 + i, 6, std::strlen(rows[i][0])), rows[i][0]);
     EXPECT_EQ(r.at(11 + i, 31, std::strlen(rows[i][1])), rows[i][1]);
     EXPECT_EQ(trimmed(r.row(11 + i).substr(56)), rows[i][2]);
@@ -123,7 +125,7 @@ TEST(ScreenE, TheTypicalRun) {
   EXPECT_EQ(trimmed(r.row(15)), pad(28, "program total recording time =  2:45"));
   EXPECT_EQ(trimmed(r.row(17)), pad(15, "   EXACT SLP speed maximum recording time =  6:09"));
   EXPECT_EQ(trimmed(r.row(19)), pad(15, "    EXACT SP speed maximum recording time =  2:03"));
-  for (int row : {6, 8}) EXPECT_EQ(r.at(row, 37, 5), "speed");
+  for (int row : {6, 8}) EXPECT_EQ(r.at(row, 37, 5), "speed") << row;
   for (int row : {6, 8, 15, 17, 19}) EXPECT_EQ(r.at(row, 62, 1), ":") << row;
   EXPECT_EQ(r.cursor(), std::make_pair(19, 65));
   // The run time typed on screen d stays in the plan.
@@ -190,7 +192,7 @@ TEST(LeadingZero, OnlyTheFirstCharacterAndOnlyAZero) {
     uint8_t slot[2] = {static_cast<uint8_t>(in[0]), static_cast<uint8_t>(in[1])};
     TAPE_DO_ZERO(slot);
     TAPE_DO_ZERO(slot);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(slot), 2), out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(slot), 2), out) << '"' << in << '"';
   }
 }
 

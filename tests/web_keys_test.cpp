@@ -136,6 +136,31 @@ TEST(WebKeys, PressesGiveTheTerminalsCodes) {
   }
 }
 
+// The bytes themselves, as an xterm sends them: a press built in pieces (the
+// keypad's ESC O and its final) must come out whole, and a shifted sequence,
+// which is told by its first byte, must stay the browser's.
+TEST(WebKeys, PressesGiveAnXtermsBytes) {
+  const struct {
+    const char* code;
+    const char* key;
+    unsigned mods;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"Numpad3", "3", 0, "\x1bOs"},
+      {"Numpad3", "3", m::Shift, "\x1bOs"},
+      {"NumpadEnter", "Enter", 0, "\x1bOM"},
+      {"F1", "F1", 0, "\x1bOP"},
+      {"Tab", "Tab", m::Shift, "\x1b[Z"},
+      {"KeyX", "X", m::Shift, "X"},
+      {"F1", "F1", m::Shift, std::nullopt},
+      {"Delete", "Delete", m::Shift, std::nullopt},
+      {"Numpad3", "3", m::Alt, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(web_key_bytes(c.code, c.key, c.mods), c.bytes)
+        << c.code << " / " << c.key << " / mods " << c.mods;
+}
+
 // Every press the program gets is one key: its bytes never decode to more.
 TEST(WebKeys, EveryPressIsOneKey) {
   for (const Press& p : kPresses) {

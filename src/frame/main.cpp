@@ -1,47 +1,5 @@
 // korvalen: how many minutes to record at each of two speeds so that one
 // programme fits on one cassette and uses it to its end.
-#include <unistd.h>
+#include "frame/terminal_main.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "console/term/terminal_console.h"
-#include "frame/command_line.h"
-#include "frame/program.h"
-
-int main(int argc, char** argv) {
-  // Arguments are answered before anything looks at the terminal.
-  if (auto reply = korvalen::answer_command_line(std::vector<std::string>(argv + 1, argv + argc))) {
-    std::fputs(reply->out.c_str(), stdout);
-    std::fputs(reply->err.c_str(), stderr);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "korvalen: cannot write standard output: %s\n", std::strerror(errno));
-      return korvalen::ExitUsage;
-    }
-    return reply->status;
-  }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(
-        stderr, "korvalen: standard %s is not a terminal; run it in a terminal window\n",
-        isatty(STDIN_FILENO) ? "output" : "input");
-    return 2;
-  }
-  korvalen::TerminalConsole console;
-  std::string why;
-  if (!console.start(why)) {
-    std::fprintf(stderr, "korvalen: %s\n", why.c_str());
-    return 2;
-  }
-  auto program = std::make_unique<korvalen::Program>(console);
-  const int status = program->run();
-  const bool given_back = console.stop(why);
-  const auto& ended = console.ended();
-  if (ended && !ended->message.empty()) std::fprintf(stderr, "korvalen: %s\n", ended->message.c_str());
-  // A terminal that went away takes no modes back and reads no message.
-  if (!given_back && status != korvalen::ExitLost) std::fprintf(stderr, "korvalen: %s\n", why.c_str());
-  return status;
-}
+int main(int argc, char** argv) { return korvalen::run_in_terminal(argc, argv); }

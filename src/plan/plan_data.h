@@ -57,7 +57,8 @@ inline constexpr std::string_view ZEROS = "00";
 inline constexpr std::string_view BANNER =
     "kor@korvalen.test                  korvalen 16                  free to copy/use$";
 static_assert(BANNER.size() == 81);
-static_assert(BANNER.substr(35, 11) == "korvalen 16");
+// The release the build states (a new release fails here until the banner says it).
+static_assert(BANNER.substr(35, 11) == "korvalen " KORVALEN_RELEASE);
 
 inline constexpr const char* KEYS_RESULTS =
     "esc-exit  f6-chg recording speeds  f7-do another  f7-prev scrn  f2-start over$";

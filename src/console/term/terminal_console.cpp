@@ -314,8 +314,11 @@ void TerminalConsole::take_back() {
 bool TerminalConsole::give_back() {
   if (!taken_) return true;
   taken_ = false;
+  // Before the first update nothing has gone out, and leaving a screen never
+  // entered would undo what the program did not do: rmcup would put the
+  // shell's cursor back to one never saved.
+  if (enter_.empty()) write_out(painter_->leave(), true);
   enter_.clear();
-  write_out(painter_->leave(), true);
   return !have_termios_ || set_modes(saved_);
 }
 
