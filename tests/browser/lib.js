@@ -43,12 +43,14 @@ async function openPage(browser, opts = {}) {
   return page;
 }
 
-// The page's folder over http on 127.0.0.1, as a static server would send it.
-// close() ends every connection too, so that the page is offline after it.
+// The page's folder over http on 127.0.0.1, as a static server would send it
+// (gzip -9 when opts.gzip). close() ends every connection too, so that the
+// page is offline after it.
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png' };
-async function serve(dir = path.dirname(pagePath())) {
+async function serve(dir = path.dirname(pagePath()), opts = {}) {
   const http = require('http');
+  const zlib = require('zlib');
   const server = http.createServer((req, res) => {
     let name = decodeURIComponent(new URL(req.url, 'http://x').pathname).slice(1) || 'index.html';
     const file = path.join(dir, name);
@@ -56,8 +58,14 @@ async function serve(dir = path.dirname(pagePath())) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
-    res.end(fs.readFileSync(file));
+    const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    let body = fs.readFileSync(file);
+    if (opts.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      body = zlib.gzipSync(body, { level: 9 });
+      headers['Content-Encoding'] = 'gzip';
+    }
+    res.writeHead(200, headers);
+    res.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
