@@ -27,7 +27,7 @@
 //   recalculations over 5 s on the first screen, the tab in front, after 1 s
 //   to settle.
 // - JS heap: used heap after a forced collection, on one tab, before and
-//   every 100 of N restarts (Esc, then start again), after 20 to warm up.
+//   every 100 of N restarts (Esc, then start again), after 500 to warm up.
 // - transfer size: every file a page over http loads (the page, its style,
 //   scripts, WebAssembly and favicon), the manifest and the service worker, as
 //   gzip -9 and brotli (as a static server would send them), and
@@ -171,8 +171,10 @@ async function heapOverRestarts(browser) {
       await window.korvalen.settled();
     }
   }, n);
-  // Code compiled and type feedback gathered on the first runs is not a leak.
-  await run(20);
+  // The heap rises over the first few hundred runs and then stays (the page
+  // of one script with the WebAssembly inside did the same): V8's code and
+  // type feedback, not a leak. Measured after that.
+  await run(500);
   const samples = [[0, await heap()]];
   for (let done = 0; done < restarts;) {
     const n = Math.min(100, restarts - done);

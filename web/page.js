@@ -233,33 +233,37 @@
     }, true);
     if (typeof WebAssembly !== 'object') fail('this browser does not run WebAssembly');
 
-    // No CSP applies to a file, so the browser may decode the bytes (data: URL).
     function fromFile() {
       return new Promise((resolve, reject) => {
         const s = document.createElement('script');
         s.src = 'korvalen.wasm.js';
         s.onload = () => {
-          resolve(fetch('data:application/wasm;base64,' + window.korvalenWasm));
+          const text = atob(window.korvalenWasm);
           delete window.korvalenWasm;
+          const bytes = new Uint8Array(text.length);
+          for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+          resolve(bytes);
         };
         s.onerror = reject;
         document.head.appendChild(s);
       });
     }
-    const instantiate = (w, imports) => {
-      if (/^application\/wasm/.test(w.headers.get('Content-Type'))) return WebAssembly.instantiateStreaming(w, imports);
-      return w.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+    // Compiled as soon as it is there, while korvalen.js still loads.
+    const compile = (w) => {
+      if (!(w instanceof Response)) return WebAssembly.compile(w);
+      if (/^application\/wasm/.test(w.headers.get('Content-Type'))) return WebAssembly.compileStreaming(w);
+      return w.arrayBuffer().then((b) => WebAssembly.compile(b));
     };
-    // Asked for now, while korvalen.js loads.
-    const wasm = location.protocol === 'file:' ? fromFile() : fetch('korvalen.wasm').then((r) => {
+    const fetched = location.protocol === 'file:' ? fromFile() : fetch('korvalen.wasm').then((r) => {
       if (!r.ok) throw new Error(r.status);
       return r;
     });
-    wasm.catch(() => {});  // said once korvalen.js asks for it
+    const compiled = fetched.then(compile);
+    compiled.catch(() => {});  // said once korvalen.js asks for it
     return {
       instantiateWasm(imports, receive) {
-        wasm.then((w) => instantiate(w, imports).then((r) => receive(r.instance, r.module),
-          (e) => fail(`this browser did not run its WebAssembly (${e})`)),
+        fetched.then(() => compiled.then((m) => WebAssembly.instantiate(m, imports).then((i) => receive(i, m)))
+          .catch((e) => fail(`this browser did not run its WebAssembly (${e})`)),
         () => fail('its WebAssembly (korvalen.wasm) did not load'));
         return {};
       },
