@@ -25,6 +25,11 @@ target_include_directories(korvalen_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(korvalen_core PUBLIC ${KORVALEN_WEB_FLAGS} -Oz)
 target_compile_definitions(korvalen_core PUBLIC KORVALEN_RELEASE="${PROJECT_VERSION}")
 
+# The page's icon, one drawing for the favicon and the manifest's PNG icons.
+set(KORVALEN_ICON ${CMAKE_SOURCE_DIR}/web/icon.svg)
+find_program(KORVALEN_RSVG_CONVERT rsvg-convert REQUIRED)  # Debian: librsvg2-bin
+find_program(KORVALEN_NODE NAMES node nodejs REQUIRED)
+
 # A page: the program with the given entry point, and the page's own files
 # beside its script, in dir.
 function(korvalen_page target entry dir)
@@ -37,25 +42,44 @@ function(korvalen_page target entry dir)
     # the browser and resuming where they were.
     -sASYNCIFY
     -sENVIRONMENT=web
-    # One script with the module inside, so the page also works from a file.
-    -sSINGLE_FILE=1
-    -sINCOMING_MODULE_JS_API=[korvalenPage,print,printErr]
+    # korvalen.wasm beside the script; page.js instantiates it (instantiateWasm),
+    # from korvalen.wasm.js when the page is opened from a file.
+    -sINCOMING_MODULE_JS_API=[korvalenPage,print,printErr,instantiateWasm,onAbort]
     -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
     -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,lengthBytesUTF8]
     -sINITIAL_MEMORY=1MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=256KB -sASYNCIFY_STACK_SIZE=65536
     -sFILESYSTEM=0)
 
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css
-       ${CMAKE_SOURCE_DIR}/web/*.js)
+       ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.webmanifest ${KORVALEN_ICON})
+  list(FILTER files EXCLUDE REGEX "/sw\\.js$")
   set(outputs)
   foreach(f ${files})
     get_filename_component(name ${f} NAME)
+    if(f STREQUAL KORVALEN_ICON)
+      set(name icon.svg)
+    endif()
     add_custom_command(OUTPUT ${dir}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${f} ${dir}/${name}
                        DEPENDS ${f} VERBATIM)
     list(APPEND outputs ${dir}/${name})
   endforeach()
+  # The icons the manifest names, from the one drawing.
+  foreach(size 192 512)
+    add_custom_command(OUTPUT ${dir}/icon-${size}.png
+                       COMMAND ${KORVALEN_RSVG_CONVERT} -w ${size} -h ${size} -o ${dir}/icon-${size}.png ${KORVALEN_ICON}
+                       DEPENDS ${KORVALEN_ICON} VERBATIM)
+    list(APPEND outputs ${dir}/icon-${size}.png)
+  endforeach()
   add_custom_target(${target}_files ALL DEPENDS ${outputs})
   add_dependencies(${target} ${target}_files)
+
+  # The WebAssembly as a script for pages opened from a file, and the service
+  # worker with the list of files it keeps and a version that changes with them.
+  add_custom_command(OUTPUT ${dir}/korvalen.wasm.js ${dir}/sw.js
+                     COMMAND ${KORVALEN_NODE} ${CMAKE_SOURCE_DIR}/cmake/web_offline.js ${CMAKE_SOURCE_DIR}/web/sw.js ${dir}
+                     DEPENDS ${target} ${outputs} ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/cmake/web_offline.js
+                     VERBATIM)
+  add_custom_target(${target}_offline ALL DEPENDS ${dir}/korvalen.wasm.js ${dir}/sw.js)
 endfunction()
 
 korvalen_page(korvalen_web ${CMAKE_SOURCE_DIR}/src/frame/web_main.cpp ${CMAKE_BINARY_DIR}/web)

@@ -270,8 +270,8 @@
   window.Module = {
     korvalenPage: page,
     printErr(text) { console.error(text); },
+    ...loading(),
   };
-  if (typeof WebAssembly !== 'object') document.getElementById('failed').hidden = false;
 
   window.korvalen = {
     ready,
@@ -284,4 +284,88 @@
     },
     restart,
   };
+
+  // "loading" until the first screen, and what went wrong, and what to try,
+  // when the program cannot load or start. Keys typed before the first screen
+  // are dropped; those the program would take do nothing in the browser either
+  // (F3-F5, F8-F12 and keys with Ctrl, Alt or Meta stay the browser's). Gives
+  // the module's hooks: the WebAssembly from korvalen.wasm beside the page, or
+  // from korvalen.wasm.js when the page is a file, which may fetch nothing.
+  function loading() {
+    const failedEl = document.getElementById('failed');
+    const loadingEl = document.createElement('p');
+    loadingEl.setAttribute('role', 'status');
+    loadingEl.textContent = 'loading';
+    failedEl.before(loadingEl);
+    const dropKey = (e) => {
+      if (!e.ctrlKey && !e.altKey && !e.metaKey && !/^F([3-58-9]|1[0-2])$/.test(e.key)) e.preventDefault();
+    };
+    document.addEventListener('keydown', dropKey, true);
+    const loaded = () => {
+      loadingEl.remove();
+      document.removeEventListener('keydown', dropKey, true);
+    };
+    let hasFailed = false;
+    const fail = (what) => {
+      if (hasFailed) return;
+      hasFailed = true;
+      loaded();
+      failedEl.textContent = `korvalen could not start: ${what}. Reload the page to try again; if it fails again, try another browser.`;
+      failedEl.hidden = false;
+    };
+    // Installable and offline only over http(s): from a file both would fail.
+    if (location.protocol !== 'file:') {
+      const manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'manifest.webmanifest';
+      document.head.appendChild(manifest);
+    }
+    ready.then(() => {
+      loaded();
+      if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+        navigator.serviceWorker.register('sw.js').catch((e) => console.warn('korvalen: no offline copy: ' + e));
+      }
+    });
+    window.addEventListener('error', (e) => {
+      if (e.target instanceof HTMLScriptElement) fail(`${e.target.getAttribute('src')} did not load`);
+    }, true);
+    if (typeof WebAssembly !== 'object') fail('this browser does not run WebAssembly');
+
+    function fromFile() {
+      return new Promise((resolve, reject) => {
+        const s = document.createElement('script');
+        s.src = 'korvalen.wasm.js';
+        s.onload = () => {
+          const text = atob(window.korvalenWasm);
+          delete window.korvalenWasm;
+          const bytes = new Uint8Array(text.length);
+          for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+          resolve(bytes);
+        };
+        s.onerror = reject;
+        document.head.appendChild(s);
+      });
+    }
+    // Compiled as soon as it is there, while korvalen.js still loads.
+    const compile = (w) => {
+      if (!(w instanceof Response)) return WebAssembly.compile(w);
+      if (/^application\/wasm/.test(w.headers.get('Content-Type'))) return WebAssembly.compileStreaming(w);
+      return w.arrayBuffer().then((b) => WebAssembly.compile(b));
+    };
+    const fetched = location.protocol === 'file:' ? fromFile() : fetch('korvalen.wasm').then((r) => {
+      if (!r.ok) throw new Error(r.status);
+      return r;
+    });
+    const compiled = fetched.then(compile);
+    compiled.catch(() => {});  // said once korvalen.js asks for it
+    return {
+      instantiateWasm(imports, receive) {
+        fetched.then(() => compiled.then((m) => WebAssembly.instantiate(m, imports).then((i) => receive(i, m)))
+          .catch((e) => fail(`this browser did not run its WebAssembly (${e})`)),
+        () => fail('its WebAssembly (korvalen.wasm) did not load'));
+        return {};
+      },
+      onAbort(what) { fail(`it stopped (${what})`); },
+    };
+  }
 })();

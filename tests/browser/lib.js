@@ -30,17 +30,48 @@ async function launch() {
   return browser;
 }
 
-// A fresh page with the program's first screen drawn. Errors on the page fail
-// the test.
+// A fresh page with the program's first screen drawn, from the file or from
+// opts.url, in a new tab or opts.page. Errors on the page fail the test.
 async function openPage(browser, opts = {}) {
-  const page = await browser.newPage();
+  const page = opts.page || await browser.newPage();
   await page.setViewport({ width: opts.width || 1000, height: opts.height || 700 });
   page.consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => { throw e; });
-  await page.goto('file://' + pagePath());
+  await page.goto(opts.url || 'file://' + pagePath());
   await page.evaluate(() => window.korvalen.ready);
   return page;
+}
+
+// The page's folder over http on 127.0.0.1, as a static server would send it
+// (gzip -9 when opts.gzip). close() ends every connection too, so that the
+// page is offline after it.
+const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png' };
+async function serve(dir = path.dirname(pagePath()), opts = {}) {
+  const http = require('http');
+  const zlib = require('zlib');
+  const server = http.createServer((req, res) => {
+    let name = decodeURIComponent(new URL(req.url, 'http://x').pathname).slice(1) || 'index.html';
+    const file = path.join(dir, name);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    let body = fs.readFileSync(file);
+    if (opts.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      body = zlib.gzipSync(body, { level: 9 });
+      headers['Content-Encoding'] = 'gzip';
+    }
+    res.writeHead(200, headers);
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }),
+  };
 }
 
 async function screen(page) {
@@ -143,4 +174,4 @@ function run(body) {
   });
 }
 
-module.exports = { launch, openPage, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run };
+module.exports = { launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run };

@@ -10,8 +10,9 @@ as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Debian packages: the compiler for the page, the browser for the tests, and
-# node with npm unless a node is there already (which may bring its own npm).
+# Debian packages: the compiler for the page, what draws its PNG icons, the
+# browser for the tests, and node with npm unless a node is there already
+# (which may bring its own npm).
 missing=""
 need() {  # need PACKAGE COMMAND
   if ! command -v "$2" >/dev/null 2>&1 && ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; then
@@ -19,6 +20,7 @@ need() {  # need PACKAGE COMMAND
   fi
 }
 need emscripten emcc
+need librsvg2-bin rsvg-convert
 need chromium chromium
 need nodejs node
 need npm npm
