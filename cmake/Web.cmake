@@ -26,7 +26,7 @@ target_compile_options(korvalen_core PUBLIC ${KORVALEN_WEB_FLAGS} -Oz)
 target_compile_definitions(korvalen_core PUBLIC KORVALEN_RELEASE="${PROJECT_VERSION}")
 
 # The page's icon, one drawing for the favicon and the manifest's PNG icons.
-set(KORVALEN_ICON ${CMAKE_SOURCE_DIR}/web/icon.svg)
+set(KORVALEN_ICON ${CMAKE_SOURCE_DIR}/data/icons/korvalen.svg)
 find_program(KORVALEN_RSVG_CONVERT rsvg-convert REQUIRED)  # Debian: librsvg2-bin
 find_program(KORVALEN_NODE NAMES node nodejs REQUIRED)
 
