@@ -33,7 +33,8 @@ std::vector<std::string> notice_lines(int rows, int cols) {
   if (rows <= 0 || cols <= 0) return {};
   char needed[80], this_one[80];
   std::snprintf(
-      needed, sizeof needed, "korvalen needs a window of at least %dx%d.", Painter::MinCols, Painter::MinRows);
+      needed, sizeof needed, "korvalen needs a window of at least %dx%d.", Painter::MinCols,
+      Painter::MinRows);
   std::snprintf(this_one, sizeof this_one, "This one is %dx%d; please make it larger.", cols, rows);
   const size_t width = static_cast<size_t>(cols);
   const std::vector<std::string> first = wrap(needed, width), second = wrap(this_one, width),

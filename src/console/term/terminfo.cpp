@@ -10,9 +10,9 @@ namespace korvalen {
 namespace {
 
 // In the order of Cap.
-const char* const Names[] = {"cup",  "clear", "el",   "el1",  "ed",   "ech",   "hpa",   "vpa",  "cuf",
-                             "cub",  "cud",   "cuu",  "cuf1", "cub1", "cud1",  "cuu1",  "il",   "il1",
-                             "dl",   "dl1",   "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
+const char* const Names[] = {"cup", "clear", "el",    "el1",   "ed",   "ech",  "hpa",  "vpa", "cuf",
+                             "cub", "cud",   "cuu",   "cuf1",  "cub1", "cud1", "cuu1", "il",  "il1",
+                             "dl",  "dl1",   "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
 static_assert(std::size(Names) == static_cast<size_t>(Cap::Count));
 
 // Padding ("$<5>", "$<50/>") is delay for real hardware at low speeds, which
@@ -46,6 +46,18 @@ Capabilities Capabilities::from_terminfo() {
   return caps;
 }
 
+std::optional<Capabilities> Capabilities::of_type(const std::string& type) {
+  TERMINAL* const before = cur_term;
+  int err = 0;
+  if (setupterm(type.c_str(), -1, &err) != OK) {
+    set_curterm(before);
+    return std::nullopt;
+  }
+  Capabilities caps = from_terminfo();
+  del_curterm(set_curterm(before));
+  return caps;
+}
+
 Capabilities::Capabilities(std::vector<std::pair<Cap, std::string>> strings, bool am_, bool xenl_)
     : am(am_), xenl(xenl_) {
   for (auto& [c, s] : strings) strings_[static_cast<size_t>(c)] = std::move(s);
@@ -54,7 +66,8 @@ Capabilities::Capabilities(std::vector<std::pair<Cap, std::string>> strings, boo
 std::string_view Capabilities::fill(Cap c, int a, int b) const {
   const std::string& s = str(c);
   if (s.empty() || a < 0 || b < 0 || a > 0xFFF || b > 0xFFF) return {};
-  const uint32_t key = static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(a) << 12 | static_cast<uint32_t>(b);
+  const uint32_t key =
+      static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(a) << 12 | static_cast<uint32_t>(b);
   auto it = filled_.find(key);
   if (it == filled_.end()) {
     const char* t = tiparm(s.c_str(), a, b);

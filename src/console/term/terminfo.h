@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,13 +47,16 @@ class Capabilities {
  public:
   // The strings of the terminal setupterm chose, without their padding.
   static Capabilities from_terminfo();
+  // Those of a terminal type from the terminfo database (tests): nothing
+  // where the type is unknown. Leaves the terminal setupterm chose as it was.
+  static std::optional<Capabilities> of_type(const std::string& type);
   // Strings given by hand (tests): those not named are absent.
   Capabilities(std::vector<std::pair<Cap, std::string>> strings, bool am, bool xenl);
   static const char* name(Cap c);
 
   const std::string& str(Cap c) const { return strings_[static_cast<size_t>(c)]; }
   bool has(Cap c) const { return !str(c).empty(); }
-  void remove(Cap c) { strings_[static_cast<size_t>(c)].clear(); }
+  void set(Cap c, std::string s) { strings_[static_cast<size_t>(c)] = std::move(s); }
   // The string with its parameters filled in; empty where the terminal has
   // none. Kept, as the same few are asked for over and over.
   std::string_view fill(Cap c, int a, int b = 0) const;
