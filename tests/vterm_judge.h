@@ -58,8 +58,8 @@ class Judge {
                  text(r) + "\"";
       }
     if (row() != s.row() - top || col() != s.col())
-      return "the cursor at " + std::to_string(row() + 1) + "," + std::to_string(col() + 1) + ", the model's at " +
-             std::to_string(s.row() - top + 1) + "," + std::to_string(s.col() + 1);
+      return "the cursor at " + std::to_string(row() + 1) + "," + std::to_string(col() + 1) +
+             ", the model's at " + std::to_string(s.row() - top + 1) + "," + std::to_string(s.col() + 1);
     return {};
   }
 
