@@ -203,7 +203,9 @@ TEST(Painter, ALoneCellCostsNoMoreThanTheTerminalsOwnMotionToIt) {
         out.clear();
         painter.paint(s, out);
         term.feed(out);
-        if (kind.name == "xterm") ASSERT_EQ(term.differs(s), "") << kind.name;
+        if (kind.name == "xterm") {
+          ASSERT_EQ(term.differs(s), "") << kind.name;
+        }
         size_t most = filled(Cap::cup, row, col);
         if (row == 0) most = std::min({most, filled(Cap::hpa, col), filled(Cap::cuf, col)});
         ASSERT_LE(out.size(), most + 1) << kind.name << ": row " << row + 1 << " column " << col + 1;

@@ -41,8 +41,6 @@ int last_text(const Row& r, int to = Screen::Cols) {
   return to - 1;
 }
 
-bool blank(const Row& r) { return first_text(r) == Screen::Cols; }
-
 size_t row_hash(const Row& r) {
   return std::hash<std::string_view>{}({reinterpret_cast<const char*>(r.data()), r.size()});
 }
@@ -105,78 +103,88 @@ Painter::Motion Painter::cells(int from, int to, const Row& now) const {
   return m;
 }
 
+// The shortest of the ways offered. A parametrised string is filled in only
+// where it could win: none is shorter than with its smallest parameters.
+struct Painter::Shortest {
+  explicit Shortest(const Capabilities& c) : caps(c) {}
+  const Capabilities& caps;
+  Motion best;
+  bool found = false;
+  bool beats(size_t n) const { return !found || n < best.size; }
+  void offer(const Motion& m) {
+    if (m.ok && beats(m.size)) best = m, found = true;
+  }
+  void offer(Motion m, std::string_view s, int times = 1) {
+    m.add(s, times);
+    offer(m);
+  }
+  void offer(Motion m, Cap c, int a, int b = 0) {
+    if (!caps.has(c) || !beats(m.size + caps.least(c))) return;
+    m.add(caps.fill(c, a, b));
+    offer(m);
+  }
+};
+
 Painter::Motion Painter::vertical(int from, int to) const {
   if (from == to) return {};
   const int n = std::abs(to - from);
-  Motion best, m;
-  best.add(caps_.fill(Cap::vpa, to));
-  auto offer = [&best](const Motion& m) {
-    if (m.ok && (!best.ok || m.size < best.size)) best = m;
-  };
-  m = {};
-  m.add(caps_.fill(to > from ? Cap::cud : Cap::cuu, n));
-  offer(m);
-  m = {};
-  m.add(caps_.str(to > from ? Cap::cud1 : Cap::cuu1), n);
-  offer(m);
-  return best;
+  Shortest way{caps_};
+  way.offer({}, caps_.str(to > from ? Cap::cud1 : Cap::cuu1), n);
+  way.offer({}, to > from ? Cap::cud : Cap::cuu, n);
+  way.offer({}, Cap::vpa, to);
+  way.best.ok = way.found;
+  return way.best;
 }
 
 Painter::Motion Painter::horizontal(int from, int to, const Row& now) const {
   if (from == to) return {};
-  Motion best;
-  best.add(caps_.fill(Cap::hpa, to));
-  auto offer = [&best](const Motion& m) {
-    if (m.ok && (!best.ok || m.size < best.size)) best = m;
-  };
-  // Right from `at`, after `before`: cuf, cuf1 or the cells themselves.
+  Shortest way{caps_};
+  // Right from `at`, after `before`: the cells themselves, cuf1 or cuf.
   auto forward = [&](const Motion& before, int at) {
-    Motion m = before;
-    m.add(caps_.fill(Cap::cuf, to - at));
-    offer(m);
-    m = before;
-    m.add(caps_.str(Cap::cuf1), to - at);
-    offer(m);
-    m = before;
-    m.add(cells(at, to, now));
-    offer(m);
+    // Each cell takes a byte at least: only a few are worth counting.
+    if (way.beats(before.size + static_cast<size_t>(to - at))) {
+      Motion m = before;
+      m.add(cells(at, to, now));
+      way.offer(m);
+    }
+    way.offer(before, caps_.str(Cap::cuf1), to - at);
+    way.offer(before, Cap::cuf, to - at);
   };
-  Motion m;
   if (to > from) {
-    forward(m, from);
+    forward({}, from);
   } else {
-    m.add(caps_.fill(Cap::cub, from - to));
-    offer(m);
-    m = {};
-    m.add(caps_.str(Cap::cub1), from - to);
-    offer(m);
+    way.offer({}, caps_.str(Cap::cub1), from - to);
+    way.offer({}, Cap::cub, from - to);
   }
   // CR to the row's start, and on from there.
-  m = {};
-  m.add("\r");
+  Motion cr;
+  cr.add("\r");
   if (to == 0)
-    offer(m);
-  else if (!best.ok || best.size > 2)
-    forward(m, 0);
-  return best;
+    way.offer(cr);
+  else if (way.beats(2))
+    forward(cr, 0);
+  way.offer({}, Cap::hpa, to);
+  way.best.ok = way.found;
+  return way.best;
 }
 
 Painter::Motion Painter::plan_move(const Cursor& from, int row, int col, const Row& now) const {
-  Motion best;
-  best.add(caps_.fill(Cap::cup, row, col));
-  if (from.state == Cursor::Unknown) return best;
-  if (from.state == Cursor::Known && from.row == row && from.col == col) return {};
-  Motion m;
-  int at = from.col;
-  // In the pending wrap only CR and cup say for sure where the cursor goes.
-  if (from.state == Cursor::PendingWrap) {
-    m.add("\r");
-    at = 0;
+  Shortest way{caps_};
+  if (from.state != Cursor::Unknown) {
+    if (from.state == Cursor::Known && from.row == row && from.col == col) return {};
+    Motion m;
+    int at = from.col;
+    // In the pending wrap only CR and cup say for sure where the cursor goes.
+    if (from.state == Cursor::PendingWrap) {
+      m.add("\r");
+      at = 0;
+    }
+    m.add(vertical(from.row, row));
+    if (m.ok) m.add(horizontal(at, col, now));
+    way.offer(m);
   }
-  m.add(vertical(from.row, row));
-  m.add(horizontal(at, col, now));
-  if (m.ok && m.size < best.size) best = m;
-  return best;
+  way.offer({}, Cap::cup, row, col);
+  return way.best;
 }
 
 void Painter::emit(const Motion& m, std::string& out) const {
@@ -191,9 +199,9 @@ void Painter::move(Cursor& cur, int row, int col, const Row& now, std::string& o
   cur = {row, col, Cursor::Known};
 }
 
-void Painter::put(Cursor& cur, uint8_t b, std::string& out) const {
-  out += glyphs_[b];
-  if (++cur.col < cols_) return;
+void Painter::advance(Cursor& cur, int cells) const {
+  cur.col += cells;
+  if (cur.col < cols_) return;
   // Past the last column: without am the cursor stays there; with xenl it
   // waits for the pending wrap; otherwise many terminals said to wrap at once
   // hold the wrap all the same, so nothing is known.
@@ -209,10 +217,12 @@ void Painter::write_runs(
   for (int c = from; c <= to; ++c) {
     if (now[c] == want[c]) continue;
     move(cur, t, c, now, out);
+    const int start = c;
     for (; c <= to && now[c] != want[c]; ++c) {
-      put(cur, want[c], out);
+      out += glyphs_[want[c]];
       now[c] = want[c];
     }
+    advance(cur, c - start);
   }
 }
 
@@ -221,7 +231,7 @@ void Painter::paint_row_with(
   int from = 0;
   if (el1) {
     // From the row's start to its last cell shown before the text wanted.
-    from = first_text(want);
+    from = lead_[t];
     const int q = last_text(now, from);
     move(cur, t, q, now, out);
     out += caps_.str(Cap::el1);
@@ -232,7 +242,7 @@ void Painter::paint_row_with(
     return;
   }
   // From the first cell shown after the text wanted to the end.
-  const int end = last_text(want) + 1;
+  const int end = end_[t];
   write_runs(t, want, from, end - 1, cur, now, out);
   const int k = first_text(now, end);
   move(cur, t, k, now, out);
@@ -245,8 +255,8 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   if (shown == want) return;
   // The candidates: the changed cells alone, or with el1 where the start of
   // the row is to be blank and shows text, or el where the end is.
-  const bool el1 = caps_.has(Cap::el1) && last_text(shown, first_text(want)) >= 0;
-  const bool el = caps_.has(Cap::el) && first_text(shown, last_text(want) + 1) < Screen::Cols;
+  const bool el1 = caps_.has(Cap::el1) && last_text(shown, lead_[t]) >= 0;
+  const bool el = caps_.has(Cap::el) && first_text(shown, end_[t]) < Screen::Cols;
   if (!el1 && !el) {
     write_runs(t, want, 0, Screen::Cols - 1, cursor_, shown, out);
     return;
@@ -276,7 +286,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
 void Painter::paint_rows(const Rows& want, std::string& out) {
   // Rows from `tail` on are to be blank: ed may clear them at once.
   int tail = view_;
-  while (tail > 0 && blank(want[tail - 1])) --tail;
+  while (tail > 0 && end_[tail - 1] == 0) --tail;
   for (int t = 0; t < tail; ++t) paint_row(t, want[t], out);
   if (tail == view_) return;
   if (!caps_.has(Cap::ed)) {
@@ -321,7 +331,7 @@ bool Painter::scroll(const Rows& want, std::string& out) {
   const int n = view_;
   bool moved = false;
   for (int t = 0; t < n && !moved; ++t) {
-    if (blank(want[t]) || want[t] == shown_[t]) continue;
+    if (end_[t] == 0 || want[t] == shown_[t]) continue;
     for (int i = 0; i < n && !moved; ++i) moved = i != t && shown_[i] == want[t];
   }
   if (!moved) return false;
@@ -330,7 +340,7 @@ bool Painter::scroll(const Rows& want, std::string& out) {
   std::array<size_t, Screen::Rows> hs, hw;
   for (int t = 0; t < n; ++t) {
     hs[t] = row_hash(shown_[t]);
-    hw[t] = blank(want[t]) ? 0 : row_hash(want[t]);
+    hw[t] = end_[t] == 0 ? 0 : row_hash(want[t]);
   }
   auto match = [&](int i, int j) { return hw[j] != 0 && hs[i] == hw[j]; };
   std::array<std::array<uint8_t, Screen::Rows + 1>, Screen::Rows + 1> lcs{};
@@ -396,10 +406,17 @@ void Painter::paint(const Screen& s, std::string& out, uint32_t changed) {
   for (int t = 0; t < view; ++t) {
     if ((changed >> (t + top) & 1u) != 0) {
       const Screen::Chars& from = s.chars(t + top);
-      for (int c = 0; c < Screen::Cols; ++c) {
-        const uint8_t b = from[c];
-        want_[t][c] = b == 0 ? Blank : utf8_ || (b >= 0x20 && b < 0x7F) ? b : '?';
+      Row& w = want_[t];
+      if (utf8_) {
+        for (int c = 0; c < Screen::Cols; ++c) w[c] = from[c] == 0 ? Blank : from[c];
+      } else {
+        for (int c = 0; c < Screen::Cols; ++c) {
+          const uint8_t b = from[c];
+          w[c] = b == 0 ? Blank : b >= 0x20 && b < 0x7F ? b : '?';
+        }
       }
+      lead_[t] = static_cast<uint8_t>(first_text(w));
+      end_[t] = static_cast<uint8_t>(lead_[t] == Screen::Cols ? 0 : last_text(w) + 1);
     }
     any = any || want_[t] != shown_[t];
   }

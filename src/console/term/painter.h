@@ -75,6 +75,7 @@ class Painter {
     void add(const Motion& then);
   };
 
+  struct Shortest;
   Motion plan_move(const Cursor& from, int row, int col, const Row& now) const;
   Motion vertical(int from, int to) const;
   Motion horizontal(int from, int to, const Row& now) const;
@@ -82,7 +83,8 @@ class Painter {
   void emit(const Motion& m, std::string& out) const;
   // Moves `cur` to row, col; `now` is what that row shows.
   void move(Cursor& cur, int row, int col, const Row& now, std::string& out) const;
-  void put(Cursor& cur, uint8_t b, std::string& out) const;
+  // The cursor after `cells` cells written from it.
+  void advance(Cursor& cur, int cells) const;
 
   // Row t from `now` to `want` by one candidate: erasing the start first
   // (el1), the end last (el), both or neither.
@@ -110,6 +112,8 @@ class Painter {
   // need not be read again), and as the terminal shows them, each cell as
   // the byte of its look (NUL as a blank, without UTF-8 odd bytes as "?").
   Rows want_{};
+  std::array<uint8_t, Screen::Rows> lead_{},
+      end_{};  // of each row wanted: its first cell not blank, one past its last
   Rows shown_{};
   Cursor cursor_;
   // Candidates being weighed, kept so as not to be made anew: a row's ways,

@@ -76,6 +76,12 @@ std::string_view Capabilities::fill(Cap c, int a, int b) const {
   return it->second;
 }
 
+size_t Capabilities::least(Cap c) const {
+  int& n = least_[static_cast<size_t>(c)];
+  if (n < 0) n = static_cast<int>(fill(c, 0, 0).size());
+  return static_cast<size_t>(n);
+}
+
 std::string Capabilities::clear_or_home() const {
   return has(Cap::clear) ? str(Cap::clear) : std::string(fill(Cap::cup, 0, 0)) + str(Cap::ed);
 }

@@ -60,6 +60,8 @@ class Capabilities {
   // The string with its parameters filled in; empty where the terminal has
   // none. Kept, as the same few are asked for over and over.
   std::string_view fill(Cap c, int a, int b = 0) const;
+  // Its length with the smallest parameters, which no other is shorter than.
+  size_t least(Cap c) const;
   // clear, or where there is none, home and ed.
   std::string clear_or_home() const;
 
@@ -70,6 +72,12 @@ class Capabilities {
   Capabilities() = default;
   std::array<std::string, static_cast<size_t>(Cap::Count)> strings_;
   mutable std::unordered_map<uint32_t, std::string> filled_;
+  mutable std::array<int, static_cast<size_t>(Cap::Count)> least_ = make_unknown();
+  static std::array<int, static_cast<size_t>(Cap::Count)> make_unknown() {
+    std::array<int, static_cast<size_t>(Cap::Count)> a;
+    a.fill(-1);
+    return a;
+  }
 };
 
 }  // namespace korvalen
