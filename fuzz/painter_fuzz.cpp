@@ -26,8 +26,9 @@ using namespace korvalen;
 const std::vector<Capabilities>& kinds() {
   static const std::vector<Capabilities> all = [] {
     std::vector<Capabilities> out;
-    for (const char* type : {"xterm", "xterm-256color", "screen", "tmux", "linux", "vt100", "vt220", "rxvt", "ansi",
-                             "cons25", "sun", "mach"}) {
+    for (const char* type :
+         {"xterm", "xterm-256color", "screen", "tmux", "linux", "vt100", "vt220", "rxvt", "ansi", "cons25",
+          "sun", "mach"}) {
       std::optional<Capabilities> caps = Capabilities::of_type(type);
       if (!caps) continue;
       // libvterm takes a form feed as a line feed; the sun console clears with it.

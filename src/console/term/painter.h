@@ -90,12 +90,14 @@ class Painter {
   // (el1), the end last (el), both or neither.
   void paint_row_with(
       int t, const Row& want, bool el1, bool el, Cursor& cur, Row& now, std::string& out) const;
+  // Writes the cells from..to that differ, moving over those that do not.
   void write_runs(int t, const Row& want, int from, int to, Cursor& cur, Row& now, std::string& out) const;
   void paint_row(int t, const Row& want, std::string& out);
   void paint_rows(const Rows& want, std::string& out);
   // Rows that only moved up or down, moved there by dl and il: false where
   // none moved.
   bool scroll(const Rows& want, std::string& out);
+  // dl or il (n, or `one` count times), `count` lines at row `at`.
   void lines(Cap n, Cap one, int count, int at, std::string& out);
 
   Capabilities caps_;
@@ -112,8 +114,8 @@ class Painter {
   // need not be read again), and as the terminal shows them, each cell as
   // the byte of its look (NUL as a blank, without UTF-8 odd bytes as "?").
   Rows want_{};
-  std::array<uint8_t, Screen::Rows> lead_{},
-      end_{};  // of each row wanted: its first cell not blank, one past its last
+  // Of each row wanted: its first cell not blank, one past its last.
+  std::array<uint8_t, Screen::Rows> lead_{}, end_{};
   Rows shown_{};
   Cursor cursor_;
   // Candidates being weighed, kept so as not to be made anew: a row's ways,
