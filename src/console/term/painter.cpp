@@ -74,14 +74,13 @@ void Painter::forget() {
 void Painter::Motion::add(std::string_view s, int times) {
   if (s.empty()) ok = false;
   if (s.empty() || times <= 0) return;
-  parts[static_cast<size_t>(count++)] = {s, times};
+  parts[count++] = {s.data(), static_cast<uint16_t>(s.size()), static_cast<uint16_t>(times)};
   size += s.size() * static_cast<size_t>(times);
 }
 
 void Painter::Motion::add(const Motion& then) {
   ok = ok && then.ok;
-  for (int i = 0; i < then.count; ++i)
-    parts[static_cast<size_t>(count++)] = then.parts[static_cast<size_t>(i)];
+  for (int i = 0; i < then.count; ++i) parts[count++] = then.parts[static_cast<size_t>(i)];
   if (then.row != nullptr) {
     row = then.row;
     cells_from = then.cells_from;
@@ -97,8 +96,8 @@ Painter::Motion Painter::cells(int from, int to, const Row& now) const {
   // Over cells whose content is known, writing them again moves as well.
   Motion m;
   m.row = &now;
-  m.cells_from = from;
-  m.cells_to = to;
+  m.cells_from = static_cast<uint8_t>(from);
+  m.cells_to = static_cast<uint8_t>(to);
   for (int c = from; c < to; ++c) m.size += glyphs_[now[c]].size();
   return m;
 }
@@ -188,8 +187,10 @@ Painter::Motion Painter::plan_move(const Cursor& from, int row, int col, const R
 }
 
 void Painter::emit(const Motion& m, std::string& out) const {
-  for (int i = 0; i < m.count; ++i)
-    for (int k = 0; k < m.parts[static_cast<size_t>(i)].times; ++k) out += m.parts[static_cast<size_t>(i)].s;
+  for (int i = 0; i < m.count; ++i) {
+    const Motion::Part& p = m.parts[static_cast<size_t>(i)];
+    for (int k = 0; k < p.times; ++k) out.append(p.s, p.length);
+  }
   if (m.row != nullptr)
     for (int c = m.cells_from; c < m.cells_to; ++c) out += glyphs_[(*m.row)[c]];
 }

@@ -62,13 +62,14 @@ class Painter {
   // cells of the row written again.
   struct Motion {
     struct Part {
-      std::string_view s;
-      int times = 0;
+      const char* s;
+      uint16_t length;
+      uint16_t times;
     };
-    std::array<Part, 4> parts{};
-    int count = 0;
-    bool ok = true;                    // false: no way known
-    int cells_from = 0, cells_to = 0;  // of `row`, written after the parts
+    std::array<Part, 4> parts;  // the first `count` of them
+    uint8_t count = 0;
+    bool ok = true;                        // false: no way known
+    uint8_t cells_from = 0, cells_to = 0;  // of `row`, written after the parts
     const Row* row = nullptr;
     size_t size = 0;
     void add(std::string_view s, int times = 1);
