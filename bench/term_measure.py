@@ -1058,7 +1058,7 @@ def main():
 
     ms = 1000.0
     bs = [x["startup"] for x in starts["bare"]]
-    for name, what, target in (("korvalen", "static C++ runtime", 1.0), ("korvalen-dyn", "shared C++ runtime", None)):
+    for name, what, target in (("korvalen", "static C++ runtime", 0.80), ("korvalen-dyn", "shared C++ runtime", None)):
         ks = [x["startup"] for x in starts[name]]
         row("start-up", "spawn to screen j complete, %s" % what, "%.3f ms" % (median(ks) * ms),
             "%.3f ms" % (median(bs) * ms), pairs(ks, bs), target)
@@ -1071,7 +1071,7 @@ def main():
         row("start-up", "CPU until screen j is complete, %s" % what, "%.3f ms" % (median(kc) * ms),
             "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
 
-    for key, what, target in (("hwm", "peak resident (VmHWM)", 1.10), ("rss", "resident (smaps_rollup Rss)", None),
+    for key, what, target in (("hwm", "peak resident (VmHWM)", 0.97), ("rss", "resident (smaps_rollup Rss)", None),
                               ("private", "private, clean + dirty", None), ("dirty", "private dirty", None)):
         b = [x[key] for x in starts["bare"]]
         for name, rt in (("korvalen", "static"), ("korvalen-dyn", "shared")):
@@ -1080,7 +1080,7 @@ def main():
                 pairs(k, b), target if name == "korvalen" else None)
     kt, bt = [t["hwm"] for t in tours["korvalen"]], [t["hwm"] for t in tours["bare"]]
     row("memory", "after the tour: peak resident, static", "%d kB" % median(kt), "%d kB" % median(bt),
-        pairs(kt, bt), 1.10)
+        pairs(kt, bt), 0.97)
 
     # Bytes of every update, summed over the updates of the same kind; the
     # bytes of one update are the same in every round (checked below).
@@ -1099,15 +1099,24 @@ def main():
     for name, (figures, _) in traced.items():
         for n, (_, count) in zip(names, figures):
             writes[name].setdefault(n, []).append(count)
+    # Each update at most 1.2 times the bare program's bytes for it; the
+    # whole tour at most the bare program's.
+    kb, bb = kb_all[0], bb_all[0]
     for kind in kinds:
         idx = [i for i, n in enumerate(names[:-1]) if n == kind]
         k = median([sum(u[i] for i in idx) for u in kb_all])
         b = median([sum(u[i] for i in idx) for u in bb_all])
-        note = "%d update%s" % (len(idx), "s" if len(idx) > 1 else "")
+        worst = max((kb[i] / bb[i] if bb[i] else (1.0 if kb[i] == 0 else float("inf"))) for i in idx)
+        note = "%d update%s, most %.2f" % (len(idx), "s" if len(idx) > 1 else "", worst)
         results.append(("bytes", kind, "%d" % k, "%d" % b, "%.3f" % (k / b) if b else ("=" if k == b else "inf"),
-                        note, "<= 1.00", k <= b))
-        if k > b:
+                        note, "<= 1.20", worst <= 1.2))
+        if worst > 1.2:
             failures.append("bytes: " + kind)
+    k_all, b_all = sum(kb[:len(names) - 1]), sum(bb[:len(names) - 1])
+    results.append(("bytes", "whole tour", "%d" % k_all, "%d" % b_all, "%.3f" % (k_all / b_all), "", "<= 1.00",
+                    k_all <= b_all))
+    if k_all > b_all:
+        failures.append("bytes: whole tour")
     if traced:
         for kind in kinds + ["exit (Esc)"]:
             kw, bw = writes.get("korvalen", {}).get(kind, []), writes.get("bare", {}).get(kind, [])
@@ -1126,15 +1135,18 @@ def main():
         k = [median(latencies(t, label)) for t in tours["korvalen"]]
         b = [median(latencies(t, label)) for t in tours["bare"]]
         n = len(latencies(tours["korvalen"][0], label))
+        # A digit or Tab against the bare digit echo; a screen change
+        # against the bare program's own same change.
+        echo = label in ("digit on b", "Tab on b")
         row("latency", "%s (%d a round), vs the bare digit echo" % (label, n), "%.3f ms" % (median(k) * ms),
-            "%.3f ms" % (median(bare_digit) * ms), pairs(k, bare_digit), 1.0)
+            "%.3f ms" % (median(bare_digit) * ms), pairs(k, bare_digit), 0.90 if echo else None)
         f = [median(latencies(t, label)) for t in tours["floor"]]
         row("latency", "FLOOR in korvalen's place: %s, vs the bare digit echo" % label, "%.3f ms" % (median(f) * ms),
             "%.3f ms" % (median(bare_digit) * ms), pairs(f, bare_digit))
         if label == "digit on b":
             continue  # the same change is the bare digit echo
         row("latency", "%s, vs the bare program's same change" % label, "%.3f ms" % (median(k) * ms),
-            "%.3f ms" % (median(b) * ms), pairs(k, b))
+            "%.3f ms" % (median(b) * ms), pairs(k, b), None if echo else 0.75)
 
     kc, bc = [t["cpu"] for t in tours["korvalen"]], [t["cpu"] for t in tours["bare"]]
     row("cpu", "utime+stime, whole tour", "%.3f ms" % (median(kc) * ms), "%.3f ms" % (median(bc) * ms), pairs(kc, bc))

@@ -23,11 +23,11 @@ artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
 failed=0
-run() {  # target corpus dictionary
-  local target=$1 corpus=$2 dict=$3
+run() {  # target corpus [dictionary]
+  local target=$1 corpus=$2 dict=${3:+-dict=fuzz/$3}
   cp -r "fuzz/corpus/$corpus" "$work/$corpus"
   echo "== $target: ${seconds}s from fuzz/corpus/$corpus ($(ls "$work/$corpus" | wc -l) seeds)"
-  if ! "$build/fuzz/$target" "$work/$corpus" -dict="fuzz/$dict" -max_total_time="$seconds" \
+  if ! "$build/fuzz/$target" "$work/$corpus" $dict -max_total_time="$seconds" \
       -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" 2>"$work/$target.log"; then
     failed=1
     echo "!! $target found a fault; input kept in $artifacts/:"
@@ -39,4 +39,5 @@ run() {  # target corpus dictionary
 run korvalen_fuzz program program.dict
 run korvalen_decoder_fuzz decoder decoder.dict
 run korvalen_command_line_fuzz command_line command_line.dict
+run korvalen_painter_fuzz painter
 exit $failed

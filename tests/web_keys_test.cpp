@@ -146,14 +146,10 @@ TEST(WebKeys, PressesGiveAnXtermsBytes) {
     unsigned mods;
     std::optional<std::string> bytes;
   } cases[] = {
-      {"Numpad3", "3", 0, "\x1bOs"},
-      {"Numpad3", "3", m::Shift, "\x1bOs"},
-      {"NumpadEnter", "Enter", 0, "\x1bOM"},
-      {"F1", "F1", 0, "\x1bOP"},
-      {"Tab", "Tab", m::Shift, "\x1b[Z"},
-      {"KeyX", "X", m::Shift, "X"},
-      {"F1", "F1", m::Shift, std::nullopt},
-      {"Delete", "Delete", m::Shift, std::nullopt},
+      {"Numpad3", "3", 0, "\x1bOs"},          {"Numpad3", "3", m::Shift, "\x1bOs"},
+      {"NumpadEnter", "Enter", 0, "\x1bOM"},  {"F1", "F1", 0, "\x1bOP"},
+      {"Tab", "Tab", m::Shift, "\x1b[Z"},     {"KeyX", "X", m::Shift, "X"},
+      {"F1", "F1", m::Shift, std::nullopt},   {"Delete", "Delete", m::Shift, std::nullopt},
       {"Numpad3", "3", m::Alt, std::nullopt},
   };
   for (const auto& c : cases)

@@ -138,43 +138,20 @@ std::string cap(const char* name) {
   return out;
 }
 
-bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+const char* const PasteOn = "\x1b[?2004h";
+const char* const PasteOff = "\x1b[?2004l";
 
-TerminalCaps caps_of_terminal() {
-  TerminalCaps c;
-  c.cup = cap("cup");
-  c.clear = cap("clear");
-  c.el = cap("el");
-  c.el1 = cap("el1");
-  c.ed = cap("ed");
-  c.ech = cap("ech");
-  c.rep = cap("rep");
-  c.hpa = cap("hpa");
-  c.vpa = cap("vpa");
-  c.cuf = cap("cuf");
-  c.cub = cap("cub");
-  c.cud = cap("cud");
-  c.cuu = cap("cuu");
-  c.cuf1 = cap("cuf1");
-  c.cub1 = cap("cub1");
-  c.cud1 = cap("cud1");
-  c.cuu1 = cap("cuu1");
-  c.il = cap("il");
-  c.il1 = cap("il1");
-  c.dl = cap("dl");
-  c.dl1 = cap("dl1");
-  c.ich = cap("ich");
-  c.ich1 = cap("ich1");
-  c.dch = cap("dch");
-  c.dch1 = cap("dch1");
-  c.smcup = cap("smcup");
-  c.rmcup = cap("rmcup");
-  c.smkx = cap("smkx");
-  c.rmkx = cap("rmkx");
-  c.sgr0 = cap("sgr0");
-  c.am = flag("am");
-  c.xenl = flag("xenl");
-  return c;
+// Taking the terminal over: alternate screen, plain characters, keypad
+// transmit mode, bracketed paste.
+std::string enter_modes(const Capabilities& c) {
+  return c.str(Cap::smcup) + c.str(Cap::sgr0) + c.str(Cap::smkx) + PasteOn;
+}
+
+// Giving it back; without an alternate screen, the screen cleared and the
+// cursor home.
+std::string leave_modes(const Capabilities& c) {
+  const bool alternate = c.has(Cap::smcup) && c.has(Cap::rmcup);
+  return (alternate ? c.str(Cap::rmcup) : c.clear_or_home()) + c.str(Cap::rmkx) + PasteOff;
 }
 
 bool foreground() {
@@ -225,8 +202,8 @@ bool TerminalConsole::load_terminfo(std::string& why) {
     why = std::string("unknown terminal type '") + term + "'";
     return false;
   }
-  TerminalCaps caps = caps_of_terminal();
-  if (caps.cup.empty()) {
+  Capabilities caps = Capabilities::from_terminfo();
+  if (!caps.has(Cap::cup)) {
     why = std::string("terminal type '") + term + "' cannot place the cursor; korvalen needs one that can";
     del_curterm(cur_term);
     return false;
@@ -299,7 +276,7 @@ void TerminalConsole::learn_terminfo_keys() {
 bool TerminalConsole::take() {
   if (!foreground()) return true;
   if (have_termios_ && !set_modes(program_)) return false;
-  enter_ = painter_->enter();
+  enter_ = enter_modes(painter_->caps());
   painter_->forget();
   read_window();
   taken_ = true;
@@ -317,7 +294,7 @@ bool TerminalConsole::give_back() {
   // Before the first update nothing has gone out, and leaving a screen never
   // entered would undo what the program did not do: rmcup would put the
   // shell's cursor back to one never saved.
-  if (enter_.empty()) write_out(painter_->leave(), true);
+  if (enter_.empty()) write_out(leave_modes(painter_->caps()), true);
   enter_.clear();
   return !have_termios_ || set_modes(saved_);
 }
