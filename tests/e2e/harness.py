@@ -9,10 +9,14 @@ times.
 import os
 import shlex
 import subprocess
+import tempfile
 import time
 import itertools
 
+from ptydrive import SLOWDOWN, deadline
+
 _ids = itertools.count()
+
 
 
 class Timeout(AssertionError):
@@ -64,6 +68,29 @@ class Tmux:
         """Raw bytes to the pane, as a terminal would send them."""
         self._tmux("send-keys", "-H", *["%02x" % b for b in data])
 
+    def record(self):
+        """From now on keeps every byte the program writes to the pane, for
+        written(): what a screen cannot show, such as a message written
+        again over itself, or a key that wrote nothing."""
+        self._log = tempfile.NamedTemporaryFile(prefix="kv-pane-", suffix=".out")
+        self._tmux("pipe-pane", "-o", "cat >> %s" % shlex.quote(self._log.name))
+
+    def written(self):
+        """The bytes kept since record()."""
+        with open(self._log.name, "rb") as f:
+            return f.read()
+
+    def wait_written(self, predicate, timeout=None, what="output"):
+        """Waits until predicate(written()) holds; returns the bytes."""
+        end = deadline(timeout)
+        while True:
+            out = self.written()
+            if predicate(out):
+                return out
+            if time.monotonic() >= end:
+                raise Timeout("timed out waiting for %s; written: %r" % (what, out[-300:]))
+            time.sleep(0.02)
+
     def resize(self, width, height):
         self._tmux("resize-window", "-x", str(width), "-y", str(height))
 
@@ -87,30 +114,34 @@ class Tmux:
     def pane_pid(self):
         return int(self._tmux("display", "-p", "#{pane_pid}").stdout.strip())
 
-    def wait_for(self, predicate, timeout=5.0, what="condition"):
-        deadline = time.time() + timeout
+    def wait_for(self, predicate, timeout=None, what="condition"):
+        end = deadline(timeout)
         rows = []
-        while time.time() < deadline:
+        while True:
             rows = self.rows()
             if predicate(rows):
                 return rows
+            if time.monotonic() >= end:
+                break
             time.sleep(0.02)
         raise Timeout("timed out waiting for %s; pane:\n%s" % (what, "\n".join(rows)))
 
-    def wait_text(self, text, timeout=5.0):
+    def wait_text(self, text, timeout=None):
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
-    def wait_row(self, n, text, timeout=5.0, exact=False):
+    def wait_row(self, n, text, timeout=None, exact=False):
         def ok(rows):
             r = rows[n - 1]
             return r == text if exact else text in r
         return self.wait_for(ok, timeout, "row %d %r" % (n, text))
 
-    def wait_cursor(self, row, col, timeout=5.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+    def wait_cursor(self, row, col, timeout=None):
+        end = deadline(timeout)
+        while True:
             if self.cursor() == (row, col):
                 return
+            if time.monotonic() >= end:
+                break
             time.sleep(0.02)
         raise Timeout("cursor at %r, wanted %r" % (self.cursor(), (row, col)))
 
@@ -126,19 +157,19 @@ class Tmux:
         lines = (lines + [""] * height)[:height]
         return [l.rstrip() for l in lines], (y + 1, x + 1)
 
-    def wait_screen(self, expected, cursor=None, timeout=5.0, what="screen"):
+    def wait_screen(self, expected, cursor=None, timeout=None, what="screen"):
         """Waits until every row equals `expected` (a list with one entry per
         row, trailing blanks dropped; None for a row not compared) and, when
         `cursor` is given, the cursor is there. Returns the rows. On a time-out
         the message lists the rows that differ."""
-        deadline = time.time() + timeout
+        end = deadline(timeout)
         while True:
             rows, where = self.snapshot()
             same = len(rows) == len(expected) and all(
                 e is None or e == r for e, r in zip(expected, rows))
             if same and (cursor is None or where == tuple(cursor)):
                 return rows
-            if time.time() >= deadline:
+            if time.monotonic() >= end:
                 break
             time.sleep(0.01)
         lines = []
@@ -152,20 +183,23 @@ class Tmux:
         raise Timeout("%s never matched:\n%s\npane:\n%s"
                       % (what, "\n".join(lines), "\n".join(rows)))
 
-    def wait_stable(self, quiet=0.15, timeout=5.0):
-        """Waits until the pane has not changed for `quiet` seconds."""
-        deadline = time.time() + timeout
-        last, since = None, time.time()
-        while time.time() < deadline:
+    def wait_stable(self, quiet=0.15, timeout=None):
+        """Waits until the pane has not changed for `quiet` seconds (stretched
+        by SLOWDOWN). Only for taking in a screen once something it must show
+        has come: a quiet pane proves nothing about the program."""
+        end = deadline(timeout)
+        quiet *= SLOWDOWN
+        last, since = None, time.monotonic()
+        while time.monotonic() < end:
             now = (tuple(self.rows()), self.cursor())
             if now != last:
-                last, since = now, time.time()
-            elif time.time() - since >= quiet:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
                 return list(now[0])
             time.sleep(0.02)
         raise Timeout("pane never settled")
 
-    def wait_exit(self, timeout=5.0):
+    def wait_exit(self, timeout=None):
         """Waits for korvalen to end; returns its exit status."""
         rows = self.wait_text("__EXIT__", timeout)
         for r in rows:
@@ -182,6 +216,8 @@ class Tmux:
         except Exception:
             pass
         self._tmux("kill-server", check=False)
+        if getattr(self, "_log", None):
+            self._log.close()
         try:
             os.unlink(os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(), self.socket))
         except OSError:
