@@ -91,6 +91,21 @@ class Tmux:
                 raise Timeout("timed out waiting for %s; written: %r" % (what, out[-300:]))
             time.sleep(0.02)
 
+    def wait_stable_written(self, out, quiet=0.1):
+        """`out`, a part of written(), once written() has held nothing more
+        for `quiet` seconds (stretched by SLOWDOWN): for taking in an answer
+        whose end shows no mark."""
+        end = deadline(None)
+        since = time.monotonic()
+        while time.monotonic() < end:
+            now = self.written()
+            if now != out:
+                out, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet * SLOWDOWN:
+                return out
+            time.sleep(0.01)
+        raise Timeout("output never settled")
+
     def resize(self, width, height):
         self._tmux("resize-window", "-x", str(width), "-y", str(height))
 

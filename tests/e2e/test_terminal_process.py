@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
+from ptydrive import SLOWDOWN, Pty, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
 
 TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
 FIRST = b"i will record on a ..."
@@ -144,22 +144,33 @@ class ShellPane(Tmux):
 class EscAndSignals(unittest.TestCase):
     def test_lone_esc_is_answered_within_100_ms(self):
         # From the byte written to the process gone, with its exit status and
-        # the terminal modes put back. A busy machine can only make a run
-        # slower, so the best of three counts.
+        # the terminal modes put back, less the same for Esc Esc, whose first
+        # Esc the second one decides at once: what is left is the wait for
+        # the rest of a sequence, apart from the cost of ending (large under
+        # the sanitizers). A busy machine can only make a run slower, so the
+        # best of a few counts for each.
+        def took(term, keys):
+            with run_on_pty(term) as p:
+                t0 = time.monotonic()
+                p.write(keys)
+                status = p.wait_exit()
+                took = time.monotonic() - t0
+                self.assertEqual(status, 0)
+                self.assertEqual(p.modes(), p.initial_modes)
+                return took
+
+        limit = 0.100 * SLOWDOWN
         for term in TERMS:
             with self.subTest(term=term):
-                took = []
-                for _ in range(3):
-                    with run_on_pty(term) as p:
-                        t0 = time.monotonic()
-                        p.write(b"\x1b")
-                        status = p.wait_exit(timeout=2)
-                        took.append(time.monotonic() - t0)
-                        self.assertEqual(status, 0)
-                        self.assertEqual(p.modes(), p.initial_modes)
-                    if took[-1] < 0.100:
+                esc, yardstick = [], []
+                for _ in range(5):
+                    esc.append(took(term, b"\x1b"))
+                    yardstick.append(took(term, b"\x1b\x1b"))
+                    if min(esc) - min(yardstick) < limit:
                         break
-                self.assertLess(min(took), 0.100, "Esc took %s ms" % [round(t * 1000) for t in took])
+                self.assertLess(min(esc) - min(yardstick), limit,
+                                "Esc took %s ms, Esc Esc %s ms" % ([round(t * 1000) for t in esc],
+                                                                   [round(t * 1000) for t in yardstick]))
 
     def test_terminal_modes_while_it_runs(self):
         # Keys at once, unechoed, flow control off, the signal keys kept; and
