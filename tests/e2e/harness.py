@@ -248,6 +248,20 @@ class Tmux:
 BINARY = None
 
 
+def _release():
+    """The release the build gives the program: ctest passes CMake's
+    PROJECT_VERSION; a script run alone reads it from the same project()."""
+    if os.environ.get("KORVALEN_RELEASE"):
+        return os.environ["KORVALEN_RELEASE"]
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as f:
+        import re
+        return re.search(r"project\(korvalen\s+VERSION\s+([^\s)]+)", f.read()).group(1)
+
+
+RELEASE = _release()
+
+
 def main():
     """Runs the calling test module's unittest cases; argv[1] is the binary."""
     import sys
