@@ -73,6 +73,8 @@ MARK_B = "could record for a maximum of"  # screens b and c
 MARK_D = "the total run time of the program"
 MARK_E = "program total recording time"
 MARK_HELP = "HELP SCREEN"
+HELP_HEADING = " " * 34 + MARK_HELP  # row 1 of every help page
+MSG_HINT = "tape:  see screen line 2"  # row 25 of a help page after a stray key
 
 # Messages, as the program writes them.
 MSG_J = "tape:  enter 1, 3, or esc"

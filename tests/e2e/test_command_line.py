@@ -271,7 +271,8 @@ class CommandLines(unittest.TestCase):
         for form in ("--split SHORTER LONGER RUNTIME", "--combination N RUNTIME", "--help",
                      "-h", "--version", "-V", "H:MM", "HH:MM", "Esc", "man korvalen"):
             self.assertIn(form, text)
-        self.assertTrue(all(len(line) <= 79 for line in text.splitlines()))
+        self.assertEqual([line for line in text.splitlines() if len(line) > 79], [],
+                         "lines longer than 79 columns")
 
     def test_works_through_pipes_and_files(self):
         with tempfile.TemporaryFile() as out:

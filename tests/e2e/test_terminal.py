@@ -367,7 +367,7 @@ class KeysOfEachTerminal(unittest.TestCase):
                         t.send_hex(before)
                         t.wait_text(MARK_Z)
                     t.send_hex(self.keys[term]["Esc"])
-                    self.assertEqual(t.wait_exit(), 0)
+                    self.assertEqual(t.wait_exit(), 0, "Esc after %r" % before)
 
         each_at_once(self, TERMS, run, label="term")
 

@@ -22,14 +22,13 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import SLOWDOWN, Pty, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
+from screens import MARK_B, MARK_J, MARK_J_LAST, MARK_Z, MSG_BCD, MSG_J  # noqa: E402
+from ptydrive import SLOWDOWN, Pty, deadline, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
 
 TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
-FIRST = b"i will record on a ..."
-MARK_J = FIRST.decode()
-MARK_B = "could record for a maximum of"
-MSG_B_2 = "       <del>, <f6>, <f7>, or <enter>"
-MSG_J = b"tape:  enter 1, 3, or esc"
+FIRST = MARK_J.encode()
+MSG_B_2 = MSG_BCD[1]
+MSG_J = MSG_J.encode()
 END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 # Signals that nobody sends a terminal program on purpose, but whose default
 # is to end the process all the same.
@@ -44,16 +43,15 @@ KEYPAD_ON, KEYPAD_OFF = b"\x1b[?1h\x1b=", b"\x1b[?1l\x1b>"
 
 def run_on_pty(term="xterm-256color", **kw):
     p = Pty([harness.BINARY], term=term, **kw)
-    p.expect(FIRST)
-    p.settle(0.05)
+    p.expect(MARK_J_LAST.encode())
     return p
 
 
 def program_pid(parent):
     """The korvalen process among `parent`'s children."""
     target = os.path.realpath(harness.BINARY)
-    deadline = time.time() + 5
-    while time.time() < deadline:
+    end = deadline(None)
+    while time.monotonic() < end:
         for pid in children(parent):
             try:
                 if os.readlink("/proc/%d/exe" % pid) == target:
@@ -186,7 +184,7 @@ class EscAndSignals(unittest.TestCase):
             # A screen change still lands where it should: line feeds move
             # straight down.
             p.write(b"1")
-            p.expect(b"enter number (1 or 2):")
+            p.expect(MARK_Z.encode())
             p.write(b"\x1b")
             self.assertEqual(p.wait_exit(timeout=2), 0)
             self.assertEqual(p.modes(), p.initial_modes)
@@ -200,7 +198,7 @@ class EscAndSignals(unittest.TestCase):
                 with Tmux(harness.BINARY, term=term) as t:
                     t.wait_text(MARK_J)
                     t.send_hex(b"1")
-                    t.wait_text("enter number (1 or 2):")
+                    t.wait_text(MARK_Z)
                     t.send_hex(b"\x1b")
                     self.assertEqual(t.wait_exit(), 0)
                     left = [r for r in t.rows() if r.strip() and "__EXIT__" not in r]

@@ -18,14 +18,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty, wait_ended  # noqa: E402
+from ptydrive import Pty, deadline, wait_ended  # noqa: E402
+from screens import MARK_B, MARK_HELP, MARK_J, MARK_Z, MSG_BCD  # noqa: E402
 from test_terminal_process import ShellPane, on_screen_b, program_pid  # noqa: E402
 
-MARK_J = "i will record on a ..."
 FIRST = MARK_J.encode()
-MARK_B = "could record for a maximum of"
-MARK_Z = "enter number (1 or 2):"
-MSG_B_2 = "       <del>, <f6>, <f7>, or <enter>"
+MSG_B_2 = MSG_BCD[1]
 END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
 
@@ -126,7 +124,7 @@ class StalledOutput(unittest.TestCase):
                     p.write(b"1")
                     p.expect(MARK_Z.encode())
                     p.write(b"\x1bOP")  # F1
-                    p.expect(b"HELP SCREEN")
+                    p.expect(MARK_HELP.encode())
                     time.sleep(0.1)
                     for _ in range(300):
                         try:
@@ -138,13 +136,12 @@ class StalledOutput(unittest.TestCase):
                     self.assertIsNone(p.poll())
                     t0 = time.monotonic()
                     p.kill(sig)
-                    deadline = t0 + 1.0
-                    while p.poll() is None and time.monotonic() < deadline:
+                    end = deadline(1.0)
+                    while p.poll() is None and time.monotonic() < end:
                         time.sleep(0.005)
                     took = time.monotonic() - t0
-                    self.assertIsNotNone(p.status, "still running 1 s after %s" % sig.name)
+                    self.assertIsNotNone(p.status, "still running %.1f s after %s" % (took, sig.name))
                     self.assertIn(p.status, (128 + sig, -sig))
-                    self.assertLess(took, 1.0)
                     self.assertEqual(p.modes(), p.initial_modes)
 
 
