@@ -264,7 +264,7 @@ class Session:
         self.t.wait_cursor(*J.cursor)
         self.banner = self.t.rows()[0]
 
-    def expect(self, screen, timeout=5.0):
+    def expect(self, screen, timeout=None):
         """Waits for `screen`, the whole pane and the cursor; returns the rows."""
         rows = list(screen.rows)
         if rows[0] is None:

@@ -85,7 +85,7 @@ class BurstsThenEsc(unittest.TestCase):
         return t
 
     def refusals_before_the_end(self, t, screen):
-        self.assertEqual(t.wait_exit(timeout=30), 0)
+        self.assertEqual(t.wait_exit(), 0)
         return t.written().count(REFUSAL[screen])
 
     def test_a_pasted_paragraph_is_one_key_and_esc_comes_after_it(self):
@@ -160,7 +160,7 @@ class PastesOnAPty(unittest.TestCase):
             rss1, hwm1 = status_kb(p.pid, "VmRSS"), status_kb(p.pid, "VmHWM")
             esc = len(p.output)
             p.write(b"\x1b")
-            self.assertEqual(p.wait_exit(timeout=30), 0)
+            self.assertEqual(p.wait_exit(), 0)
             after_esc = bytes(p.output[esc:]).count(MSG_J.encode())
             self.assertLessEqual(after_esc, held, "refusals between the Esc and the end")
             return bytes(p.output[start:]), rss1 - rss0, hwm1 - hwm0

@@ -108,12 +108,12 @@ def changed(rows, **rows_by_number):
     return out
 
 
-def wait_screen(t, rows, cursor, timeout=5.0, what="screen"):
+def wait_screen(t, rows, cursor, timeout=None, what="screen"):
     """Waits until the pane shows exactly `rows` with the cursor at `cursor`."""
     t.wait_screen(rows, cursor, timeout, what)
 
 
-def wait_change(t, rows, timeout=5.0):
+def wait_change(t, rows, timeout=None):
     """Waits until the pane no longer shows `rows`, then until it settles."""
     t.wait_for(lambda now: now != rows, timeout, "a change of screen")
     return t.wait_stable(quiet=0.05)

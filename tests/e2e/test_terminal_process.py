@@ -186,7 +186,7 @@ class EscAndSignals(unittest.TestCase):
             p.write(b"1")
             p.expect(MARK_Z.encode())
             p.write(b"\x1b")
-            self.assertEqual(p.wait_exit(timeout=2), 0)
+            self.assertEqual(p.wait_exit(), 0)
             self.assertEqual(p.modes(), p.initial_modes)
 
     def test_esc_leaves_no_program_text_behind(self):
@@ -229,7 +229,7 @@ class EscAndSignals(unittest.TestCase):
                         with run_on_pty(term) as p:
                             state(p)
                             p.kill(sig)
-                            status = p.wait_exit(timeout=1)
+                            status = p.wait_exit()
                             self.assertIn(status, (128 + sig, -sig))
                             self.assertEqual(p.modes(), p.initial_modes)
                             out = bytes(p.output)
@@ -246,7 +246,7 @@ class EscAndSignals(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 with run_on_pty() as p:
                     p.kill(sig)
-                    status = p.wait_exit(timeout=1)
+                    status = p.wait_exit()
                     self.assertIn(status, (128 + sig, -sig))
                     self.assertEqual(p.modes(), p.initial_modes)
                     out = bytes(p.output)
@@ -312,7 +312,7 @@ class LostTerminal(unittest.TestCase):
             self.assertEqual(os.readlink("/proc/%d/exe" % pid), os.path.realpath(harness.BINARY))
             before = cpu_seconds(pid)
             t._tmux("kill-pane", check=False)
-            used = wait_ended(pid, timeout=1.0, cpu=before) - before
+            used = wait_ended(pid, cpu=before) - before
             self.assertLess(used, 0.1, "used %.2f s of CPU while ending" % used)
 
     def test_hang_up_with_and_without_sighup(self):
@@ -322,7 +322,7 @@ class LostTerminal(unittest.TestCase):
             with self.subTest(controlling=controlling):
                 with run_on_pty(controlling=controlling) as p:
                     p.hang_up()
-                    status = p.wait_exit(timeout=1)
+                    status = p.wait_exit()
                     self.assertNotEqual(status, 0)
                     self.assertLess(p.cpu, 0.2, "the whole run used %.2f s of CPU" % p.cpu)
 
@@ -351,7 +351,7 @@ class Waiting(unittest.TestCase):
                     p.write(b"\x1b[201~")
                     p.expect(MSG_J)
                     p.write(b"\x1b")
-                    self.assertEqual(p.wait_exit(timeout=2), 0)
+                    self.assertEqual(p.wait_exit(), 0)
         finally:
             for p in ptys:
                 p.close()

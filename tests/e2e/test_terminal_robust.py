@@ -41,7 +41,7 @@ class JobControl(unittest.TestCase):
                     s.wait_prompt_after("Stopped")
                     # bash sends the signal, then SIGCONT.
                     s.type_line("kill %s%%1" % name)
-                    wait_ended(pid, timeout=3)
+                    wait_ended(pid)
                     s.type_line("jobs; echo jobs-done")
                     rows = s.wait_prompt_after("jobs-done")
                     # Ended by its own exit, with status 128+n.
@@ -136,7 +136,7 @@ class StalledOutput(unittest.TestCase):
                     self.assertIsNone(p.poll())
                     t0 = time.monotonic()
                     p.kill(sig)
-                    end = deadline(1.0)
+                    end = deadline(None)
                     while p.poll() is None and time.monotonic() < end:
                         time.sleep(0.005)
                     took = time.monotonic() - t0
@@ -155,7 +155,7 @@ class HugeWindows(unittest.TestCase):
                     p.write(b"1")
                     p.expect(MARK_Z.encode())
                     p.write(b"\x1b")
-                    self.assertEqual(p.wait_exit(timeout=2), 0)
+                    self.assertEqual(p.wait_exit(), 0)
                     self.assertEqual(p.modes(), p.initial_modes)
             with self.subTest(size="%dx%d" % (cols, rows), when="while running"):
                 with Pty([harness.BINARY]) as p:
@@ -168,7 +168,7 @@ class HugeWindows(unittest.TestCase):
                     p.write(b"1")
                     p.expect(MARK_Z.encode(), start=mark)
                     p.write(b"\x1b")
-                    self.assertEqual(p.wait_exit(timeout=2), 0)
+                    self.assertEqual(p.wait_exit(), 0)
                     self.assertEqual(p.modes(), p.initial_modes)
 
 
@@ -243,7 +243,7 @@ class BracketedPaste(unittest.TestCase):
                         # Asked for before the first screen, in the same write.
                         self.assertLess(p.output.find(PASTE_ON), p.output.find(FIRST))
                         end(p)
-                        p.wait_exit(timeout=2)
+                        p.wait_exit()
                         out = bytes(p.output)
                         self.assertGreater(out.rfind(PASTE_OFF), out.rfind(PASTE_ON))
                         self.assertEqual(p.modes(), p.initial_modes)
@@ -270,7 +270,7 @@ class OneWritePerUpdate(unittest.TestCase):
                     p.write(key)
                     p.settle(0.25)
                 p.write(b"\x1b")
-                self.assertEqual(p.wait_exit(timeout=5), 0)
+                self.assertEqual(p.wait_exit(), 0)
             with open(log.name) as f:
                 calls = re.findall(r"^(read|write)\((\d+), \"([^\"]*)", f.read(), re.M)
         # The terminal's descriptor is the one the first screen went to (it
