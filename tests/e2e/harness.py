@@ -2,8 +2,8 @@
 
 Every Tmux object runs its own tmux server on a private socket, so tests never
 touch the user's sessions and can run side by side. Waits poll the pane until
-what is expected shows up (or a timeout passes) instead of sleeping fixed
-times.
+what is expected shows up instead of sleeping fixed times; their deadlines
+(ptydrive.deadline) only bound a hang.
 """
 
 import os
@@ -16,7 +16,6 @@ import itertools
 from ptydrive import SLOWDOWN, deadline
 
 _ids = itertools.count()
-
 
 
 class Timeout(AssertionError):
