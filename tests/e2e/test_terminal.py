@@ -3,8 +3,9 @@
 
 korvalen runs in a tmux pane with TERM set, for the program, to the terminal
 type under test. Keys are written into its terminal as the raw bytes that type
-sends (from its terminfo description, read with infocmp), and judged only by
-what the program then shows.
+sends (from its terminfo description, read with infocmp), and judged by what
+the program then shows, or, where a screen cannot tell (a message written
+again over itself, a key that writes nothing), by the bytes it writes.
 """
 
 import os
