@@ -12,13 +12,14 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty  # noqa: E402
+from ptydrive import Pty, deadline  # noqa: E402
 import screens  # noqa: E402
 from screens import (MARK_A, MARK_B, MARK_D, MARK_E, MARK_HELP, MARK_J, MARK_J_LAST,  # noqa: E402
                      MARK_Z, MSG_BCD, MSG_J, MSG_REQUIRED, MSG_Z)
@@ -114,10 +115,21 @@ def wait_screen(t, rows, cursor, timeout=None, what="screen"):
     t.wait_screen(rows, cursor, timeout, what)
 
 
-def wait_change(t, rows, timeout=None):
-    """Waits until the pane no longer shows `rows`, then until it settles."""
-    t.wait_for(lambda now: now != rows, timeout, "a change of screen")
-    return t.wait_stable(quiet=0.05)
+def wait_page(t, other_than=None, timeout=None):
+    """Waits for a help page other than the rows `other_than` drawn whole:
+    the heading on row 1 and the cursor just after the page's last
+    character, so that all its text is out. Returns its rows."""
+    end = deadline(timeout)
+    while True:
+        rows, (row, col) = t.snapshot()
+        last = max(i for i, r in enumerate(rows) if r) + 1
+        if MARK_HELP in rows[0] and rows != other_than and row == last \
+                and col == len(rows[last - 1]) + 1:
+            return rows
+        if time.monotonic() >= end:
+            raise harness.Timeout("no new help page; cursor %r, pane:\n%s"
+                                  % ((row, col), "\n".join(rows)))
+        time.sleep(0.01)
 
 
 def start(term, env=None):
@@ -197,14 +209,11 @@ class KeysOfEachTerminal(unittest.TestCase):
                 wait_screen(t, z, FIELD_Z, what="screen z after Del")
 
                 t.send_hex(k["F1"])
-                t.wait_row(1, MARK_HELP)
-                page1 = t.wait_stable(quiet=0.05)
+                page1 = wait_page(t)
                 t.send_hex(k["PgDn"])
-                page2 = wait_change(t, page1)
-                self.assertIn(MARK_HELP, page2[0])
+                page2 = wait_page(t, page1)
                 t.send_hex(k["PgDn"])
-                page3 = wait_change(t, page2)
-                self.assertIn(MARK_HELP, page3[0])
+                page3 = wait_page(t, page2)
                 self.assertNotEqual(page3, page1)
                 t.send_hex(k["PgUp"])
                 t.wait_for(lambda rows: rows == page2, what="help page 2 again")
@@ -289,9 +298,8 @@ class KeysOfEachTerminal(unittest.TestCase):
                 t.send_hex(b"1")
                 t.wait_text(MARK_Z)
                 t.send_hex(KEYPAD[2])
-                t.wait_text(MARK_A)
-                a = t.wait_stable(quiet=0.05)
-                a_cursor = t.cursor()
+                a, a_cursor = whole(t, screens.A), screens.A.cursor
+                wait_screen(t, a, a_cursor, what="screen a")
                 t.send_hex(k["F7"])
                 t.wait_text(MARK_Z)
                 t.send_hex(KEYPAD[2])
