@@ -128,6 +128,32 @@ class Tmux:
     def pane_pid(self):
         return int(self._tmux("display", "-p", "#{pane_pid}").stdout.strip())
 
+    def program_pid(self):
+        """The pid of the program: the pane's own process or a child of it."""
+        import ptydrive
+        exe = os.path.realpath(self.binary)
+        end = deadline(None)
+        while True:
+            pane = self.pane_pid()
+            for pid in [pane] + ptydrive.children(pane):
+                try:
+                    if os.readlink("/proc/%d/exe" % pid) == exe:
+                        return pid
+                except OSError:
+                    pass
+            if time.monotonic() >= end:
+                raise Timeout("no %s in the pane" % self.binary)
+            time.sleep(0.01)
+
+    def send_taken(self, data):
+        """send_hex(data), then waits until the program has read it and is
+        waiting for input again (ptydrive.wait_taken)."""
+        import ptydrive
+        pid = self.program_pid()
+        before = ptydrive.bytes_read(pid)
+        self.send_hex(data)
+        ptydrive.wait_taken(pid, before)
+
     def wait_for(self, predicate, timeout=None, what="condition"):
         end = deadline(timeout)
         rows = []

@@ -65,6 +65,49 @@ def proc_state(pid):
         return None
 
 
+def bytes_read(pid):
+    """How many bytes the process has read so far (rchar in /proc/pid/io)."""
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    raise AssertionError("no rchar for pid %d" % pid)
+
+
+def waiting(pid):
+    """Whether the process sleeps in poll or select, waiting for input."""
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            polling = f.read().strip() in ("do_sys_poll", "do_select")
+    except OSError:
+        return False
+    return polling and proc_state(pid) == "S"
+
+
+def wait_waiting(pid, timeout=None):
+    """Waits until the process sleeps waiting for input: what it does before
+    that (after a start, or a SIGCONT) is done."""
+    end = deadline(timeout)
+    while not waiting(pid):
+        if time.monotonic() >= end:
+            raise Timeout("pid %d never waited for input (state %s)" % (pid, proc_state(pid)))
+        time.sleep(0.005)
+
+
+def wait_taken(pid, before, timeout=None):
+    """Waits until the process has read more than `before` bytes and is back
+    in poll, waiting for its next input: whatever it does for what it read
+    is done by then (written to its terminal, if anything)."""
+    end = deadline(timeout)
+    while True:
+        if waiting(pid) and bytes_read(pid) > before:
+            return
+        if time.monotonic() >= end:
+            raise Timeout("pid %d never took its input (read %d bytes, %d before)"
+                          % (pid, bytes_read(pid), before))
+        time.sleep(0.005)
+
+
 def children(pid):
     """The pids of pid's child processes."""
     try:

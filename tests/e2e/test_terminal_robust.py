@@ -18,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty, deadline, wait_ended  # noqa: E402
+from ptydrive import Pty, deadline, wait_ended, wait_waiting  # noqa: E402
 from screens import MARK_B, MARK_HELP, MARK_J, MARK_Z, MSG_BCD  # noqa: E402
 from test_terminal_process import ShellPane, on_screen_b, program_pid  # noqa: E402
 
@@ -92,7 +92,10 @@ class JobControl(unittest.TestCase):
                         s.type_line("bg")
                     else:
                         s.type_line(s.RUN + " &")
-                    time.sleep(0.5)
+                    # Continued (stopped until bg: not yet waiting) or
+                    # started, and waiting: all it does in the background is
+                    # done.
+                    wait_waiting(program_pid(s.pane_pid()))
                     s.type_line('[ "$(stty -g)" = "$saved" ] && echo modes-same')
                     s.wait_text("modes-same")
                     self.assertNotIn(MARK_J, "\n".join(s.rows()))

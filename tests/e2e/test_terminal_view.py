@@ -13,7 +13,6 @@ row), through view().
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -199,8 +198,7 @@ class SmallWindow(unittest.TestCase):
         # Keys before the window grows are acted on; no Esc among them.
         with Tmux(harness.BINARY, width=70, height=20) as t:
             self.notice(t, 70, 20)
-            t.send_hex(b"1")
-            time.sleep(0.1)
+            t.send_taken(b"1")  # read at the notice, before the window grows
             t.resize(80, 24)
             t.wait_text(MARK_Z)
             # Still running: the next key is taken.

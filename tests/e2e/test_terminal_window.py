@@ -8,7 +8,6 @@ is large enough again. Keys typed meanwhile are kept.
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -82,8 +81,8 @@ class Window(unittest.TestCase):
             with self.subTest(term=term):
                 with Tmux(harness.BINARY, term=term, width=80, height=23) as t:
                     notice_shown(t, 80, 23)
-                    t.send_hex(b"3")
-                    time.sleep(0.1)
+                    # Read and kept: the notice stays.
+                    t.send_taken(b"3")
                     notice_shown(t, 80, 23)
                     t.resize(80, 25)
                     t.wait_text(MARK_B)
