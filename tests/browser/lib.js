@@ -8,6 +8,17 @@ const puppeteer = require('puppeteer-core');
 
 const CHROMIUM = process.env.KORVALEN_CHROMIUM || '/usr/bin/chromium';
 
+// How much slower than a quiet machine this one may be (a loaded CI runner):
+// deadlines and the room left for a loaded machine are stretched by it.
+const SLOWDOWN = Number(process.env.KORVALEN_TEST_SLOWDOWN) || 1;
+// The default deadline of a wait on the page: it only ends a hang.
+const TIMEOUT_MS = 30000;
+
+// The release the build gives the program: ctest passes CMake's
+// PROJECT_VERSION; a test run alone reads it from the same project().
+const RELEASE = process.env.KORVALEN_RELEASE || /project\(korvalen\s+VERSION\s+([^\s)]+)/
+  .exec(fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8'))[1];
+
 // The page to test: the first argument, or the default build's copy.
 function pagePath() {
   const p = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web-build', 'web', 'index.html');
@@ -21,7 +32,9 @@ async function launch() {
     '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
   // Chromium refuses to run as root inside its sandbox.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args });
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, args, timeout: TIMEOUT_MS * SLOWDOWN, protocolTimeout: 180000 * SLOWDOWN,
+  });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -34,6 +47,7 @@ async function launch() {
 // opts.url, in a new tab or opts.page. Errors on the page fail the test.
 async function openPage(browser, opts = {}) {
   const page = opts.page || await browser.newPage();
+  page.setDefaultTimeout(TIMEOUT_MS * SLOWDOWN);
   await page.setViewport({ width: opts.width || 1000, height: opts.height || 700 });
   page.consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
@@ -174,4 +188,6 @@ function run(body) {
   });
 }
 
-module.exports = { launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run };
+module.exports = {
+  launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run, SLOWDOWN, RELEASE,
+};

@@ -21,7 +21,8 @@ lib.run(async (browser) => {
     assert.deepStrictEqual(s.rows, want, `run ${run}: the screen`);
     assert.deepStrictEqual(s.cursor, { row: 2, col: MESSAGE.length + 1 }, `run ${run}: the cursor`);
     assert.deepStrictEqual(page.consoleErrors, Array(run).fill('korvalen: ' + MESSAGE), `run ${run}: the console`);
-    assert.strictEqual(await page.evaluate(() => !document.getElementById('ended').hidden), true);
+    assert.strictEqual(await page.evaluate(() => !document.getElementById('ended').hidden), true,
+      `run ${run}: the offer to start again`);
     // Starting again fails the same way.
     await lib.press(page, 'Enter');
     await lib.settled(page);

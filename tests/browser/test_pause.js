@@ -52,10 +52,10 @@ lib.run(async (browser) => {
     // Two tick boundaries must pass; the first may come at once.
     assert.ok(b.shown - b.blank >= TICK_MS - 1, `pause ${i} too short: ${(b.shown - b.blank).toFixed(1)} ms`);
     // Two tick periods, and room for a loaded machine.
-    assert.ok(b.shown - b.blank <= 2 * TICK_MS + 150, `pause ${i} too long: ${(b.shown - b.blank).toFixed(1)} ms`);
+    assert.ok(b.shown - b.blank <= 2 * TICK_MS + 150 * lib.SLOWDOWN, `pause ${i} too long: ${(b.shown - b.blank).toFixed(1)} ms`);
     assert.ok(b.frames >= 1, `pause ${i}: no frame drawn during the pause, the page froze`);
   }
   const mean = lengths.reduce((a, b) => a + b, 0) / lengths.length;
   // Spread over a tick period, they average about one and a half ticks.
-  assert.ok(mean > TICK_MS && mean < 2 * TICK_MS + 50, `mean pause ${mean.toFixed(1)} ms`);
+  assert.ok(mean > TICK_MS && mean < 2 * TICK_MS + 50 * lib.SLOWDOWN, `mean pause ${mean.toFixed(1)} ms`);
 });

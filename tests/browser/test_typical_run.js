@@ -4,7 +4,7 @@
 const assert = require('assert');
 const lib = require('./lib.js');
 
-const BANNER = 'kor@korvalen.test                  korvalen 16                  free to copy/use';
+const BANNER = 'kor@korvalen.test                  ' + ('korvalen ' + lib.RELEASE).padEnd(29) + 'free to copy/use';
 
 // A screen as its non-blank rows (row number: text), every other row blank.
 function expectScreen(s, rows, cursor, what) {

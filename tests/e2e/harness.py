@@ -2,15 +2,18 @@
 
 Every Tmux object runs its own tmux server on a private socket, so tests never
 touch the user's sessions and can run side by side. Waits poll the pane until
-what is expected shows up (or a timeout passes) instead of sleeping fixed
-times.
+what is expected shows up instead of sleeping fixed times; their deadlines
+(ptydrive.deadline) only bound a hang.
 """
 
 import os
 import shlex
 import subprocess
+import tempfile
 import time
 import itertools
+
+from ptydrive import SLOWDOWN, deadline
 
 _ids = itertools.count()
 
@@ -64,6 +67,44 @@ class Tmux:
         """Raw bytes to the pane, as a terminal would send them."""
         self._tmux("send-keys", "-H", *["%02x" % b for b in data])
 
+    def record(self):
+        """From now on keeps every byte the program writes to the pane, for
+        written(): what a screen cannot show, such as a message written
+        again over itself, or a key that wrote nothing."""
+        self._log = tempfile.NamedTemporaryFile(prefix="kv-pane-", suffix=".out")
+        self._tmux("pipe-pane", "-o", "cat >> %s" % shlex.quote(self._log.name))
+
+    def written(self):
+        """The bytes kept since record()."""
+        with open(self._log.name, "rb") as f:
+            return f.read()
+
+    def wait_written(self, predicate, timeout=None, what="output"):
+        """Waits until predicate(written()) holds; returns the bytes."""
+        end = deadline(timeout)
+        while True:
+            out = self.written()
+            if predicate(out):
+                return out
+            if time.monotonic() >= end:
+                raise Timeout("timed out waiting for %s; written: %r" % (what, out[-300:]))
+            time.sleep(0.02)
+
+    def wait_stable_written(self, out, quiet=0.1):
+        """`out`, a part of written(), once written() has held nothing more
+        for `quiet` seconds (stretched by SLOWDOWN): for taking in an answer
+        whose end shows no mark."""
+        end = deadline(None)
+        since = time.monotonic()
+        while time.monotonic() < end:
+            now = self.written()
+            if now != out:
+                out, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet * SLOWDOWN:
+                return out
+            time.sleep(0.01)
+        raise Timeout("output never settled")
+
     def resize(self, width, height):
         self._tmux("resize-window", "-x", str(width), "-y", str(height))
 
@@ -87,30 +128,60 @@ class Tmux:
     def pane_pid(self):
         return int(self._tmux("display", "-p", "#{pane_pid}").stdout.strip())
 
-    def wait_for(self, predicate, timeout=5.0, what="condition"):
-        deadline = time.time() + timeout
+    def program_pid(self):
+        """The pid of the program: the pane's own process or a child of it."""
+        import ptydrive
+        exe = os.path.realpath(self.binary)
+        end = deadline(None)
+        while True:
+            pane = self.pane_pid()
+            for pid in [pane] + ptydrive.children(pane):
+                try:
+                    if os.readlink("/proc/%d/exe" % pid) == exe:
+                        return pid
+                except OSError:
+                    pass
+            if time.monotonic() >= end:
+                raise Timeout("no %s in the pane" % self.binary)
+            time.sleep(0.01)
+
+    def send_taken(self, data):
+        """send_hex(data), then waits until the program has read it and is
+        waiting for input again (ptydrive.wait_taken)."""
+        import ptydrive
+        pid = self.program_pid()
+        before = ptydrive.bytes_read(pid)
+        self.send_hex(data)
+        ptydrive.wait_taken(pid, before)
+
+    def wait_for(self, predicate, timeout=None, what="condition"):
+        end = deadline(timeout)
         rows = []
-        while time.time() < deadline:
+        while True:
             rows = self.rows()
             if predicate(rows):
                 return rows
+            if time.monotonic() >= end:
+                break
             time.sleep(0.02)
         raise Timeout("timed out waiting for %s; pane:\n%s" % (what, "\n".join(rows)))
 
-    def wait_text(self, text, timeout=5.0):
+    def wait_text(self, text, timeout=None):
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
-    def wait_row(self, n, text, timeout=5.0, exact=False):
+    def wait_row(self, n, text, timeout=None, exact=False):
         def ok(rows):
             r = rows[n - 1]
             return r == text if exact else text in r
         return self.wait_for(ok, timeout, "row %d %r" % (n, text))
 
-    def wait_cursor(self, row, col, timeout=5.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+    def wait_cursor(self, row, col, timeout=None):
+        end = deadline(timeout)
+        while True:
             if self.cursor() == (row, col):
                 return
+            if time.monotonic() >= end:
+                break
             time.sleep(0.02)
         raise Timeout("cursor at %r, wanted %r" % (self.cursor(), (row, col)))
 
@@ -126,19 +197,19 @@ class Tmux:
         lines = (lines + [""] * height)[:height]
         return [l.rstrip() for l in lines], (y + 1, x + 1)
 
-    def wait_screen(self, expected, cursor=None, timeout=5.0, what="screen"):
+    def wait_screen(self, expected, cursor=None, timeout=None, what="screen"):
         """Waits until every row equals `expected` (a list with one entry per
         row, trailing blanks dropped; None for a row not compared) and, when
         `cursor` is given, the cursor is there. Returns the rows. On a time-out
         the message lists the rows that differ."""
-        deadline = time.time() + timeout
+        end = deadline(timeout)
         while True:
             rows, where = self.snapshot()
             same = len(rows) == len(expected) and all(
                 e is None or e == r for e, r in zip(expected, rows))
             if same and (cursor is None or where == tuple(cursor)):
                 return rows
-            if time.time() >= deadline:
+            if time.monotonic() >= end:
                 break
             time.sleep(0.01)
         lines = []
@@ -152,20 +223,23 @@ class Tmux:
         raise Timeout("%s never matched:\n%s\npane:\n%s"
                       % (what, "\n".join(lines), "\n".join(rows)))
 
-    def wait_stable(self, quiet=0.15, timeout=5.0):
-        """Waits until the pane has not changed for `quiet` seconds."""
-        deadline = time.time() + timeout
-        last, since = None, time.time()
-        while time.time() < deadline:
+    def wait_stable(self, quiet=0.15, timeout=None):
+        """Waits until the pane has not changed for `quiet` seconds (stretched
+        by SLOWDOWN). Only for taking in a screen once something it must show
+        has come: a quiet pane proves nothing about the program."""
+        end = deadline(timeout)
+        quiet *= SLOWDOWN
+        last, since = None, time.monotonic()
+        while time.monotonic() < end:
             now = (tuple(self.rows()), self.cursor())
             if now != last:
-                last, since = now, time.time()
-            elif time.time() - since >= quiet:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
                 return list(now[0])
             time.sleep(0.02)
         raise Timeout("pane never settled")
 
-    def wait_exit(self, timeout=5.0):
+    def wait_exit(self, timeout=None):
         """Waits for korvalen to end; returns its exit status."""
         rows = self.wait_text("__EXIT__", timeout)
         for r in rows:
@@ -182,6 +256,8 @@ class Tmux:
         except Exception:
             pass
         self._tmux("kill-server", check=False)
+        if getattr(self, "_log", None):
+            self._log.close()
         try:
             os.unlink(os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(), self.socket))
         except OSError:
@@ -195,6 +271,20 @@ class Tmux:
 
 
 BINARY = None
+
+
+def _release():
+    """The release the build gives the program: ctest passes CMake's
+    PROJECT_VERSION; a script run alone reads it from the same project()."""
+    if os.environ.get("KORVALEN_RELEASE"):
+        return os.environ["KORVALEN_RELEASE"]
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(top) as f:
+        import re
+        return re.search(r"project\(korvalen\s+VERSION\s+([^\s)]+)", f.read()).group(1)
+
+
+RELEASE = _release()
 
 
 def main():

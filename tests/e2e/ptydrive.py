@@ -23,6 +23,21 @@ class Timeout(AssertionError):
     pass
 
 
+# How much slower than a developer's quiet machine the tests may find this
+# one (a loaded CI runner, a sanitizer build): every deadline and every quiet
+# window is stretched by it. Deadlines only bound a hang; no verdict rests on
+# one.
+SLOWDOWN = float(os.environ.get("KORVALEN_TEST_SLOWDOWN", "") or 1)
+# The default deadline: generous, as it only ends a wait that would hang.
+TIMEOUT = 10.0
+
+
+def deadline(timeout):
+    """The time.monotonic() at which a wait of `timeout` seconds (None: the
+    default) gives up, stretched by SLOWDOWN."""
+    return time.monotonic() + (TIMEOUT if timeout is None else timeout) * SLOWDOWN
+
+
 def set_size(fd, rows, cols):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
@@ -50,6 +65,49 @@ def proc_state(pid):
         return None
 
 
+def bytes_read(pid):
+    """How many bytes the process has read so far (rchar in /proc/pid/io)."""
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    raise AssertionError("no rchar for pid %d" % pid)
+
+
+def waiting(pid):
+    """Whether the process sleeps in poll or select, waiting for input."""
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            polling = f.read().strip() in ("do_sys_poll", "do_select")
+    except OSError:
+        return False
+    return polling and proc_state(pid) == "S"
+
+
+def wait_waiting(pid, timeout=None):
+    """Waits until the process sleeps waiting for input: what it does before
+    that (after a start, or a SIGCONT) is done."""
+    end = deadline(timeout)
+    while not waiting(pid):
+        if time.monotonic() >= end:
+            raise Timeout("pid %d never waited for input (state %s)" % (pid, proc_state(pid)))
+        time.sleep(0.005)
+
+
+def wait_taken(pid, before, timeout=None):
+    """Waits until the process has read more than `before` bytes and is back
+    in poll, waiting for its next input: whatever it does for what it read
+    is done by then (written to its terminal, if anything)."""
+    end = deadline(timeout)
+    while True:
+        if waiting(pid) and bytes_read(pid) > before:
+            return
+        if time.monotonic() >= end:
+            raise Timeout("pid %d never took its input (read %d bytes, %d before)"
+                          % (pid, bytes_read(pid), before))
+        time.sleep(0.005)
+
+
 def children(pid):
     """The pids of pid's child processes."""
     try:
@@ -69,11 +127,11 @@ def children(pid):
     return out
 
 
-def wait_ended(pid, timeout, cpu=0.0):
+def wait_ended(pid, timeout=None, cpu=0.0):
     """Waits until pid has exited (gone, or a zombie not reaped yet); returns
     the CPU seconds it had used by the last look at it (`cpu` if it was gone
     before the first)."""
-    deadline = time.monotonic() + timeout
+    end = deadline(timeout)
     while True:
         state = proc_state(pid)
         try:
@@ -82,8 +140,8 @@ def wait_ended(pid, timeout, cpu=0.0):
             state = None
         if state in (None, "Z", "X"):
             return cpu
-        if time.monotonic() >= deadline:
-            raise Timeout("pid %d still running (state %s) after %.1fs" % (pid, state, timeout))
+        if time.monotonic() >= end:
+            raise Timeout("pid %d still running (state %s)" % (pid, state))
         time.sleep(0.005)
 
 
@@ -185,15 +243,15 @@ class Pty:
         self.output += chunk
         return bool(chunk)
 
-    def expect(self, data, timeout=5.0, start=0):
+    def expect(self, data, timeout=None, start=0):
         """Waits until `data` appears in the output after offset `start`;
         returns the offset just past it."""
-        deadline = time.monotonic() + timeout
+        end = deadline(timeout)
         while True:
             i = self.output.find(data, start)
             if i >= 0:
                 return i + len(data)
-            left = deadline - time.monotonic()
+            left = end - time.monotonic()
             if left <= 0:
                 raise Timeout("no %r in output %r" % (data, bytes(self.output[-400:])))
             self._drain(min(left, 0.05))
@@ -206,11 +264,14 @@ class Pty:
             got, wait = True, 0
         return got
 
-    def settle(self, quiet=0.15, timeout=5.0):
-        """Waits until the program has written nothing for `quiet` seconds."""
-        deadline = time.monotonic() + timeout
+    def settle(self, quiet=0.15, timeout=None):
+        """Waits until the program has written nothing for `quiet` seconds
+        (stretched by SLOWDOWN). Only for taking in an answer once something
+        it must hold has come: a quiet terminal proves nothing."""
+        end = deadline(timeout)
+        quiet *= SLOWDOWN
         since = time.monotonic()
-        while time.monotonic() < deadline:
+        while time.monotonic() < end:
             if self._drain(0.01):
                 since = time.monotonic()
             elif time.monotonic() - since >= quiet:
@@ -228,13 +289,13 @@ class Pty:
                 self.cpu = usage.ru_utime + usage.ru_stime
         return self.status
 
-    def wait_exit(self, timeout=5.0):
+    def wait_exit(self, timeout=None):
         """Waits for the program to end, reading its output meanwhile; returns
         its exit status."""
-        deadline = time.monotonic() + timeout
+        end = deadline(timeout)
         while self.poll() is None:
-            if time.monotonic() >= deadline:
-                raise Timeout("still running after %.1fs" % timeout)
+            if time.monotonic() >= end:
+                raise Timeout("still running; output %r" % bytes(self.output[-200:]))
             self._drain(0.002)
         while self._drain(0):
             pass

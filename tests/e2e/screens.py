@@ -59,6 +59,23 @@ def _screen(name, keyline, cursor, cells):
     return s.cur(*cursor)
 
 
+# Keys the program holds typed ahead while a message pauses; more than that
+# and the oldest waiting ones are dropped.
+TYPE_AHEAD = 15
+
+# Texts that tell the screens apart, for tests that look for one among
+# others (in a pane, or in the bytes written to a terminal).
+MARK_J = "i will record on a ..."
+MARK_J_LAST = "reel-to-reel, etc.)"  # the last text screen j writes
+MARK_Z = "enter number (1 or 2):"
+MARK_A = "enter number (0-9):"
+MARK_B = "could record for a maximum of"  # screens b and c
+MARK_D = "the total run time of the program"
+MARK_E = "program total recording time"
+MARK_HELP = "HELP SCREEN"
+HELP_HEADING = " " * 34 + MARK_HELP  # row 1 of every help page
+MSG_HINT = "tape:  see screen line 2"  # row 25 of a help page after a stray key
+
 # Messages, as the program writes them.
 MSG_J = "tape:  enter 1, 3, or esc"
 MSG_Z = "tape:  enter 1, 2, f1, or <esc>"
@@ -247,7 +264,7 @@ class Session:
         self.t.wait_cursor(*J.cursor)
         self.banner = self.t.rows()[0]
 
-    def expect(self, screen, timeout=5.0):
+    def expect(self, screen, timeout=None):
         """Waits for `screen`, the whole pane and the cursor; returns the rows."""
         rows = list(screen.rows)
         if rows[0] is None:

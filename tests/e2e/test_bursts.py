@@ -3,8 +3,10 @@
 
 A refused key pauses the program for its error line (up to 110 ms); keys that
 come meanwhile are held, at most 15 of them, the oldest dropped when more
-come. A bracketed paste is one key. Judged by how soon Esc ends the program
-after a burst, by how often the refusal is shown, and by the program's memory.
+come. A bracketed paste is one key. Judged by how many refusals the program
+writes between the Esc and its end (at most one for each key it may hold, so
+Esc waits behind no more than those, however slow the machine), by how often
+the refusal is shown, and by the program's memory.
 """
 
 import os
@@ -16,12 +18,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty  # noqa: E402
+from ptydrive import Pty, deadline  # noqa: E402
 
-MARK_J = "i will record on a ..."
-MARK_B = "could record for a maximum of"
-MSG_J = "tape:  enter 1, 3, or esc"
-MSG_B = "tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,"
+from screens import MARK_B, MARK_J, MARK_Z, MSG_BCD, MSG_J, TYPE_AHEAD  # noqa: E402
+
+MSG_B = MSG_BCD[0].rstrip()
 FIELD_B = (12, 31)
 PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
 
@@ -42,11 +43,12 @@ def status_kb(pid, field):
 
 def feed(p, data, timeout=60.0):
     """Writes all of data to the program's terminal, reading its output
-    meanwhile, so that neither side blocks the other."""
+    meanwhile, so that neither side blocks the other. When it returns, the
+    program has read all but what the terminal's buffer holds."""
     view = memoryview(data)
-    deadline = time.monotonic() + timeout
+    end = deadline(timeout)
     while view:
-        if time.monotonic() > deadline:
+        if time.monotonic() > end:
             raise AssertionError("the program stopped reading its input; %d bytes left" % len(view))
         try:
             n = os.write(p.master, view[:65536])
@@ -64,6 +66,9 @@ def asks_for_bracketed_paste():
         return b"\x1b[?2004h" in p.output
 
 
+REFUSAL = {"j": MSG_J.encode(), "b": MSG_B.encode()}
+
+
 class BurstsThenEsc(unittest.TestCase):
     def start(self, screen):
         t = Tmux(harness.BINARY)
@@ -73,31 +78,33 @@ class BurstsThenEsc(unittest.TestCase):
                 t.send_hex(b"3")
                 t.wait_text(MARK_B)
                 t.wait_cursor(*FIELD_B)
+            t.record()
         except BaseException:
             t.close()
             raise
         return t
 
-    def test_a_pasted_paragraph_then_esc_ends_within_3_s(self):
+    def refusals_before_the_end(self, t, screen):
+        self.assertEqual(t.wait_exit(), 0)
+        return t.written().count(REFUSAL[screen])
+
+    def test_a_pasted_paragraph_is_one_key_and_esc_comes_after_it(self):
         for screen in ("j", "b"):
             with self.subTest(screen=screen), self.start(screen) as t:
                 t._tmux("set-buffer", "-b", "para", PARAGRAPH)
-                t0 = time.monotonic()
                 t._tmux("paste-buffer", "-p", "-d", "-b", "para")
                 t.send("Escape")
-                self.assertEqual(t.wait_exit(timeout=5), 0)
-                took = time.monotonic() - t0
-                self.assertLess(took, 3.0, "Esc ended the program %.2f s after the paste" % took)
+                self.assertEqual(self.refusals_before_the_end(t, screen), 1)
 
-    def test_100_refused_keys_then_esc_ends_within_4_s(self):
+    def test_100_refused_keys_then_esc_waits_only_for_the_keys_held(self):
+        # One refusal in its pause, and the newest keys held behind it.
         for screen in ("j", "b"):
             with self.subTest(screen=screen), self.start(screen) as t:
-                t0 = time.monotonic()
                 t.send_literal("x" * 100)
                 t.send("Escape")
-                self.assertEqual(t.wait_exit(timeout=8), 0)
-                took = time.monotonic() - t0
-                self.assertLess(took, 4.0, "Esc ended the program %.2f s after the keys" % took)
+                refusals = self.refusals_before_the_end(t, screen)
+                self.assertGreaterEqual(refusals, 1)
+                self.assertLessEqual(refusals, TYPE_AHEAD + 1)
 
     def test_a_paste_into_a_field_is_refused_once_and_types_nothing(self):
         if not asks_for_bracketed_paste():
@@ -110,8 +117,12 @@ class BurstsThenEsc(unittest.TestCase):
             want[12] = MSG_B
             want[13] = "       <del>, <f6>, <f7>, or <enter>"
             t.wait_screen(want, FIELD_B, what="screen b after the paste")
-            time.sleep(0.3)  # nothing of the paste comes after the refusal
-            t.wait_screen(want, FIELD_B, timeout=0, what="screen b a moment later")
+            # Nothing of the paste comes after the refusal: the next key
+            # types into an empty field and takes the message away.
+            t.send_hex(b"4")
+            want = list(rows)
+            want[11] = rows[11][:FIELD_B[1] - 1] + "4" + rows[11][FIELD_B[1]:]
+            t.wait_screen(want, (FIELD_B[0], FIELD_B[1] + 1), what="a digit after the paste")
 
 
 class BurstsWithNothingShown(unittest.TestCase):
@@ -126,7 +137,7 @@ class BurstsWithNothingShown(unittest.TestCase):
         with Tmux(harness.BINARY) as t:
             t.wait_text(MARK_J)
             t.send_hex(run)
-            t.wait_row(6, "      LONGER speed recording time =  2:47", timeout=10)
+            t.wait_row(6, "      LONGER speed recording time =  2:47")
             rows = t.rows()
             self.assertEqual(rows[7], " " * 23 + "     SHORTER speed recording time =  0:33")
             self.assertEqual(rows[14], " " * 28 + "program total recording time =  3:20")
@@ -137,24 +148,22 @@ class PastesOnAPty(unittest.TestCase):
     """Pastes written straight into the program's terminal, markers and all,
     as a terminal that was asked to bracket them sends them."""
 
-    def run_one(self, data, esc_within):
-        """Writes data, then Esc; returns the output after data and the
-        resident memory growth in KiB (now and at the peak)."""
+    def run_one(self, data, held):
+        """Writes data, then Esc; returns the output from data to the end and
+        the resident memory growth in KiB (once data is read, and at the
+        peak). Between the Esc and the end at most `held` refusals come."""
         with Pty([harness.BINARY]) as p:
-            p.expect(MARK_J.encode())
-            p.settle(0.1)
+            p.expect(b"reel-to-reel, etc.)")  # the last text of the screen
             rss0, hwm0 = status_kb(p.pid, "VmRSS"), status_kb(p.pid, "VmHWM")
             start = len(p.output)
             feed(p, data)
-            p.settle(0.3, timeout=30)
             rss1, hwm1 = status_kb(p.pid, "VmRSS"), status_kb(p.pid, "VmHWM")
-            after = bytes(p.output[start:])
-            t0 = time.monotonic()
+            esc = len(p.output)
             p.write(b"\x1b")
-            self.assertEqual(p.wait_exit(timeout=10), 0)
-            took = time.monotonic() - t0
-            self.assertLess(took, esc_within, "Esc took %.2f s" % took)
-            return after, rss1 - rss0, hwm1 - hwm0
+            self.assertEqual(p.wait_exit(), 0)
+            after_esc = bytes(p.output[esc:]).count(MSG_J.encode())
+            self.assertLessEqual(after_esc, held, "refusals between the Esc and the end")
+            return bytes(p.output[start:]), rss1 - rss0, hwm1 - hwm0
 
     def test_a_paste_of_any_size_is_one_refused_key_and_costs_no_memory(self):
         body = PARAGRAPH.encode()
@@ -164,7 +173,7 @@ class PastesOnAPty(unittest.TestCase):
         ]
         for name, data in cases:
             with self.subTest(paste=name):
-                after, rss, hwm = self.run_one(data, esc_within=1.0)
+                after, rss, hwm = self.run_one(data, held=1)
                 self.assertEqual(after.count(MSG_J.encode()), 1, "refusals shown after the paste")
                 self.assertLess(rss, 1024, "resident memory grew by %d KiB" % rss)
                 self.assertLess(hwm, 1024, "peak resident memory grew by %d KiB" % hwm)
@@ -178,7 +187,7 @@ class PastesOnAPty(unittest.TestCase):
         ]
         for name, data in cases:
             with self.subTest(case=name):
-                _, rss, hwm = self.run_one(data, esc_within=3.0)
+                _, rss, hwm = self.run_one(data, held=TYPE_AHEAD + 1)
                 self.assertLess(rss, 1024, "resident memory grew by %d KiB" % rss)
                 self.assertLess(hwm, 1024, "peak resident memory grew by %d KiB" % hwm)
 
@@ -186,14 +195,13 @@ class PastesOnAPty(unittest.TestCase):
         # 40 refused letters, then "1": the letters refused are at most 15,
         # and "1", the newest key, still takes the program to screen z.
         with Pty([harness.BINARY]) as p:
-            p.expect(MARK_J.encode())
-            p.settle(0.1)
+            p.expect(b"reel-to-reel, etc.)")
             start = len(p.output)
             p.write(b"x" * 40 + b"1")
-            p.expect(b"enter number (1 or 2):", timeout=5, start=start)
+            p.expect(MARK_Z.encode(), start=start)
             refusals = bytes(p.output[start:]).count(MSG_J.encode())
             self.assertGreaterEqual(refusals, 1)
-            self.assertLessEqual(refusals, 15)
+            self.assertLessEqual(refusals, TYPE_AHEAD)
             p.kill(signal.SIGTERM)
 
 

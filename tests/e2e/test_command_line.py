@@ -21,6 +21,7 @@ SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 MANUAL = os.path.join(SOURCE, "doc", "korvalen.1")
 README = os.path.join(SOURCE, "README.md")
 SEE_HELP = " (see korvalen --help)\n"
+VERSION = ("korvalen %s\n" % harness.RELEASE).encode()
 
 
 def clock(minutes):
@@ -213,21 +214,41 @@ class CommandLines(unittest.TestCase):
                                  (out, err, status))
 
     def test_usage_errors_are_one_line_naming_the_help(self):
-        # The rule behind the table's texts, for any command line it holds.
-        for args, _, err, status in CASES:
-            if status == 2:
-                with self.subTest(args=args):
-                    self.assertEqual(err.count("\n"), 1)
-                    self.assertTrue(err.startswith("korvalen: ") and "korvalen --help" in err)
+        # The rule behind the table's texts, held against what the program
+        # writes: for the table's refused command lines and for others the
+        # table does not hold, status 2, nothing on standard output, and one
+        # line on standard error that names the help, control codes escaped.
+        refused = [args for args, _, _, status in CASES if status == 2] + [
+            ["--split", "2:03", "6:09", "2:45", "--bogus"],
+            ["--combination", "9", "2:45", "--help"],
+            ["-V", "--split"],
+            ["--help", "--help"],
+            ["-hV"],
+            ["--version=1"],
+            ["--split=", "2:03", "6:09", "2:45"],
+            ["--split", "x", "y", "z", "w"],
+            ["--combination", "12345678901234567890", "1:00"],
+            ["--split", "2:03", "6:09", "99:99:99"],
+            ["\x1b[2J"],
+            ["--split", "2:03", "6:09", "\r\n2:45"],
+            ["x" * 300],
+        ]
+        for args in refused:
+            with self.subTest(args=args):
+                r = run(args)
+                err = r.stderr.decode()
+                self.assertEqual((r.returncode, r.stdout), (2, b""))
+                self.assertTrue(err.startswith("korvalen: ") and err.endswith(SEE_HELP), repr(err))
+                self.assertFalse(any(c < " " or c == "\x7f" for c in err[:-1]), repr(err))
 
     def test_version_is_the_release_of_the_banner_and_the_manual_page(self):
         for option in ("--version", "-V"):
             with self.subTest(option=option):
                 r = run([option])
-                self.assertEqual((r.stdout, r.stderr, r.returncode), (b"korvalen 16\n", b"", 0))
+                self.assertEqual((r.stdout, r.stderr, r.returncode), (VERSION, b"", 0))
         with open(MANUAL) as f:
             header = next(line for line in f if line.startswith(".TH "))
-        self.assertIn('"korvalen 16"', header)
+        self.assertIn('"korvalen %s"' % harness.RELEASE, header)
 
     def test_documents_show_what_the_program_says(self):
         with open(README) as f:
@@ -258,7 +279,8 @@ class CommandLines(unittest.TestCase):
         for form in ("--split SHORTER LONGER RUNTIME", "--combination N RUNTIME", "--help",
                      "-h", "--version", "-V", "H:MM", "HH:MM", "Esc", "man korvalen"):
             self.assertIn(form, text)
-        self.assertTrue(all(len(line) <= 79 for line in text.splitlines()))
+        self.assertEqual([line for line in text.splitlines() if len(line) > 79], [],
+                         "lines longer than 79 columns")
 
     def test_works_through_pipes_and_files(self):
         with tempfile.TemporaryFile() as out:
@@ -270,7 +292,7 @@ class CommandLines(unittest.TestCase):
                              (split(63, 102, 165, 369, 123), 0))
         r = subprocess.run(["bash", "-c", '"$0" --version | head -1', harness.BINARY],
                            capture_output=True, env=environment(), timeout=10)
-        self.assertEqual(r.stdout, b"korvalen 16\n")
+        self.assertEqual(r.stdout, VERSION)
 
     def test_output_that_cannot_be_written_is_an_error(self):
         with open("/dev/full", "wb") as full:

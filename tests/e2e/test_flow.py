@@ -8,11 +8,7 @@ import unittest
 
 import harness
 from screens import (B, C, D, E, EQUALS, MSG_BCD, MSG_MINUTES, MSG_NUMERIC, MSG_REQUIRED,
-                     PATHS, Session, step, time_keys)
-
-# Keys the program holds typed ahead; more than that at once and the oldest
-# waiting ones are dropped.
-TYPE_AHEAD = 15
+                     PATHS, TYPE_AHEAD, Session, step, time_keys)
 
 
 class PathsToResults(unittest.TestCase):
@@ -28,7 +24,8 @@ class PathsToResults(unittest.TestCase):
         with Session() as s:
             banner = s.t.rows()[0]
             self.assertEqual(len(banner), 80)
-            self.assertEqual(banner[35:46], "korvalen 16")
+            name = "korvalen " + harness.RELEASE
+            self.assertEqual(banner[35:35 + len(name)], name)
             self.assertEqual(banner[17:35].strip(), "")
             self.assertEqual(banner[46:64].strip(), "")
             self.assertNotEqual(banner[0], " ")     # the address from column 1
@@ -55,20 +52,28 @@ class PathsToResults(unittest.TestCase):
     def test_keys_typed_ahead_are_all_taken(self):
         # The whole way in bursts of as many keys as the program holds typed
         # ahead, refused keys and their pauses included: no key is lost while
-        # a screen is built or an error line blinks.
+        # a screen is built or an error line blinks. Each burst is sent once
+        # the screen the one before leads to shows.
+        user3, other = step("user3", "e").screen, step("other", "e").screen
         cases = [
-            ("user3", ["1", "2", "x", "3", "F1"] + time_keys("01:40") + ["Up"]
-             + time_keys("04:10") + ["F3"] + time_keys("03:20")),
-            ("other", ["2", "3"] + time_keys("00:30") + ["F6"] + time_keys("01:30")
-             + ["F6"] + time_keys("01:00") + ["F6", "1"]),
-            ("computer", ["1", "F2", "1", "1", "F7", "1"] + time_keys("02:45")),
+            ("user3", [(["1", "2", "x", "3", "F1"] + time_keys("01:40") + ["Up", "0", "4", "Tab"],
+                        C("01:40").at(12, 31, "04").cur(12, 44)),
+                       (["1", "0", "Enter", "F3"] + time_keys("03:20"), user3)]),
+            ("other", [(["2", "3"] + time_keys("00:30") + ["F6"] + time_keys("01:30"),
+                        D("3", "00:30", "01:30", other=True)),
+                       (["F6"] + time_keys("01:00") + ["F6", "1"], other)]),
+            ("computer", [(["1", "F2", "1", "1", "F7", "1"] + time_keys("02:45"),
+                           step("computer", "e").screen)]),
         ]
-        for path, keys in cases:
+        for path, bursts in cases:
             with self.subTest(path=path), Session() as s:
-                for i in range(0, len(keys), TYPE_AHEAD):
-                    s.send(*keys[i:i + TYPE_AHEAD])
-                    s.t.wait_stable(quiet=0.3)
-                s.expect(step(path, "e").screen)
+                for n, (keys, screen) in enumerate(bursts, 1):
+                    self.assertLessEqual(len(keys), TYPE_AHEAD)
+                    s.send(*keys)
+                    try:
+                        s.expect(screen)
+                    except harness.Timeout as e:
+                        raise AssertionError("after burst %d: %s" % (n, e)) from None
 
     def test_results_of_every_fixed_combination(self):
         # combination, programme, longer-speed time, shorter-speed time

@@ -9,10 +9,9 @@ import time
 import unittest
 
 import harness
-from screens import A, D, J, Z, Session
+from ptydrive import deadline
+from screens import HELP_HEADING as HEADING, MSG_HINT as HINT, MSG_Z, A, D, J, Z, Session
 
-HEADING = " " * 34 + "HELP SCREEN"
-HINT = "tape:  see screen line 2"
 NEXT = "esc-exit help  pagedown-next page"
 BOTH = "esc-exit help  pagedown-next page  pageup-prev page"
 PREV = "esc-exit help  pageup-prev page"
@@ -43,12 +42,12 @@ class Help:
     def __init__(self, test, s, pages):
         self.test, self.s, self.pages = test, s, pages
 
-    def page(self, n, timeout=5.0):
+    def page(self, n, timeout=None):
         """Waits for page n drawn whole: its heading, key line and title, row 3
         and row 25 blank, and the cursor after the page's last character (so
         the text is all out). Returns the rows."""
         keys, title = self.pages[n]
-        deadline = time.time() + timeout
+        end = deadline(timeout)
         while True:
             rows, (row, col) = self.s.t.snapshot()
             last = max(i for i, r in enumerate(rows) if r) + 1
@@ -56,7 +55,7 @@ class Help:
                     and rows[3] == " " * 8 + title and rows[24] == "" \
                     and row == last and col >= len(rows[last - 1]) + 1:
                 return rows
-            if time.time() >= deadline:
+            if time.monotonic() >= end:
                 self.test.fail("help page %d never shown; cursor %r, pane:\n%s"
                                % (n, (row, col), "\n".join(rows)))
             time.sleep(0.01)
@@ -190,7 +189,7 @@ class HelpKeys(unittest.TestCase):
             s.send("Escape")
             s.expect(Z)
             s.send("Enter")          # the field is empty: refused, not submitted
-            s.expect(Z.row(13, "tape:  enter 1, 2, f1, or <esc>"))
+            s.expect(Z.row(13, MSG_Z))
             s.send("1")
             s.expect(D("9"))
         with Session() as s:

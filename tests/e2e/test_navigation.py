@@ -5,11 +5,10 @@ cursor after it, and the keys the results screen ignores.
 Usage: python3 test_navigation.py path/to/korvalen
 """
 
-import time
 import unittest
 
 import harness
-from screens import (A, B, C, D, E, J, Z, ERROR_ROW, MSG_A, MSG_BCD, MSG_J, MSG_Z, Session,
+from screens import (A, B, C, D, E, J, Z, ERROR_ROW, MARK_D, MSG_A, MSG_BCD, MSG_J, MSG_Z, Session,
                      step, time_keys)
 
 D3 = D("3", "01:40", "04:10")
@@ -127,14 +126,7 @@ class NavigationKeys(unittest.TestCase):
                 s.expect(typed.cur(start.cursor[0], 32 if name == "d" else 44))
 
     def test_f6_ignored_on_the_other_device_results(self):
-        with Session() as s:
-            e = s.walk("other", "e").screen
-            s.send("F6")
-            rows = s.t.wait_stable(quiet=0.3)
-            self.assertEqual(rows[1:], e.rows[1:])
-            self.assertEqual(s.t.cursor(), e.cursor)
-            s.send("F7")
-            s.expect(D_OTHER)
+        assert_ignored(self, "other", ["F6"], D_OTHER)
 
 
 class RefusedKeys(unittest.TestCase):
@@ -205,7 +197,9 @@ class RefusedKeys(unittest.TestCase):
             s.walk("user3", "z")
             s.send("4")
             s.expect(with_message(Z, "z", MSG_Z, echo="4"))
-            s.send("Enter")  # refused too; the 4 stays until typed over
+            s.t.record()
+            s.send("Enter")  # refused too (its message written again); the 4 stays until typed over
+            s.t.wait_written(lambda out: MSG_Z.encode() in out, what="the message again")
             s.expect(with_message(Z, "z", MSG_Z, echo="4"))
             s.send("1")
             s.expect(D("9"))
@@ -229,9 +223,10 @@ class RefusedKeys(unittest.TestCase):
             # Screen j keeps its message until the next refused key.
             s.send("2")
             s.expect(with_message(J, "j", MSG_J))
+            s.t.record()
             s.send("x")
-            rows = s.t.wait_stable()
-            self.assertEqual(rows[12], MSG_J)
+            s.t.wait_written(lambda out: MSG_J.encode() in out, what="the message again")
+            s.expect(with_message(J, "j", MSG_J))
             s.send("1")
             s.expect(Z)
 
@@ -244,16 +239,14 @@ class RefusedKeys(unittest.TestCase):
             s.expect(B_OTHER)
 
     def test_same_refused_key_twice_blinks(self):
+        # The message goes for a moment (one to two clock ticks) and comes
+        # back: written again, where an unchanged row would not be.
         with Session() as s:
             s.send("2")
             s.expect(with_message(J, "j", MSG_J))
+            s.t.record()
             s.send("2")
-            # The message goes for a moment (one to two clock ticks) and comes back.
-            deadline = time.time() + 2
-            seen_blank = False
-            while time.time() < deadline and not seen_blank:
-                seen_blank = s.t.rows()[12] == ""
-            self.assertTrue(seen_blank, "row 13 never blanked")
+            s.t.wait_written(lambda out: MSG_J.encode() in out, what="the message written again")
             s.expect(with_message(J, "j", MSG_J))
 
 
@@ -285,29 +278,41 @@ class TakenKeys(unittest.TestCase):
                 s.expect(want)
 
 
+def assert_ignored(test, path, keys, back):
+    """Each key on the results screen of `path` is taken and does nothing:
+    sent before F7, it leads to screen `back` exactly, and the program
+    writes for it and F7, and then for the way back to the results, the
+    same bytes as for F7 alone."""
+    e = step(path, "e")
+    with Session() as s:
+        s.walk(path, "e")
+        s.t.record()
+        rounds = [None] + list(keys) + [None]  # F7 alone first and last
+        for key in rounds:
+            with test.subTest(path=path, key=key):
+                s.send(*([key] if key else []) + ["F7"])
+                s.expect(back)
+                s.send(*e.keys)
+                s.expect(e.screen)
+        # Rounds split where screen d's text is written: piece n holds the
+        # results of round n - 1, key n, and F7 up to that text.
+        mark = MARK_D.encode()
+        out = s.t.wait_written(lambda out: out.count(mark) == len(rounds), what="every round")
+        pieces = out.split(mark)[1:-1]
+        for key, piece in zip(rounds[1:], pieces):
+            with test.subTest(path=path, key=key, bytes_like="F7 alone"):
+                test.assertEqual(piece, pieces[-1])
+
+
 class ResultsScreenIgnores(unittest.TestCase):
     KEYS = ["1", "2", "3", "0", "9", "Enter", "BSpace", "Tab", "BTab", "DC", "F1", "F3", "x",
             "Space", "Up", "KP5", "C-a"]
 
-    def check_ignored(self, path, keys, back):
-        with Session() as s:
-            e = step(path, "e").screen
-            s.walk(path, "e")
-            for key in keys:
-                with self.subTest(path=path, key=key):
-                    s.send(key)
-                    rows = s.t.wait_stable()
-                    self.assertEqual(rows[1:], e.rows[1:])
-                    self.assertEqual(s.t.cursor(), e.cursor)
-            # The keys were taken and did nothing: F7 still does another.
-            s.send("F7")
-            s.expect(back)
-
     def test_user_path(self):
-        self.check_ignored("user9", self.KEYS, D("9"))
+        assert_ignored(self, "user9", self.KEYS, D("9"))
 
     def test_other_device_path(self):
-        self.check_ignored("other", self.KEYS + ["F6"], D_OTHER)
+        assert_ignored(self, "other", self.KEYS + ["F6"], D_OTHER)
 
 
 if __name__ == "__main__":

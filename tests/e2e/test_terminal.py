@@ -3,8 +3,9 @@
 
 korvalen runs in a tmux pane with TERM set, for the program, to the terminal
 type under test. Keys are written into its terminal as the raw bytes that type
-sends (from its terminfo description, read with infocmp), and judged only by
-what the program then shows.
+sends (from its terminfo description, read with infocmp), and judged by what
+the program then shows, or, where a screen cannot tell (a message written
+again over itself, a key that writes nothing), by the bytes it writes.
 """
 
 import os
@@ -18,7 +19,10 @@ from concurrent.futures import ThreadPoolExecutor
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty  # noqa: E402
+from ptydrive import Pty, deadline  # noqa: E402
+import screens  # noqa: E402
+from screens import (MARK_A, MARK_B, MARK_D, MARK_E, MARK_HELP, MARK_J, MARK_J_LAST,  # noqa: E402
+                     MARK_Z, MSG_BCD, MSG_J, MSG_REQUIRED, MSG_Z)
 
 TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
 # The two families of key sequences among TERMS: vt220/xterm style and the
@@ -28,19 +32,7 @@ TWO_FAMILIES = ("xterm-256color", "linux")
 ESC = b"\x1b"
 KEYPAD = {d: b"\x1bO" + bytes([ord("p") + d]) for d in range(10)}
 
-MSG_J = "tape:  enter 1, 3, or esc"
-MSG_Z = "tape:  enter 1, 2, f1, or <esc>"
-MSG_B = ("tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,",
-         "       <del>, <f6>, <f7>, or <enter>")
-MSG_REQUIRED = "tape:  field is required"
-
-MARK_J = "i will record on a ..."
-MARK_Z = "enter number (1 or 2):"
-MARK_A = "enter number (0-9):"
-MARK_B = "could record for a maximum of"
-MARK_D = "the total run time of the program"
-MARK_E = "program total recording time"
-MARK_HELP = "HELP SCREEN"
+MSG_B = tuple(row.rstrip() for row in MSG_BCD)
 
 ANSWER_J = (11, 65)
 FIELD_Z = (11, 53)
@@ -118,15 +110,26 @@ def changed(rows, **rows_by_number):
     return out
 
 
-def wait_screen(t, rows, cursor, timeout=5.0, what="screen"):
+def wait_screen(t, rows, cursor, timeout=None, what="screen"):
     """Waits until the pane shows exactly `rows` with the cursor at `cursor`."""
     t.wait_screen(rows, cursor, timeout, what)
 
 
-def wait_change(t, rows, timeout=5.0):
-    """Waits until the pane no longer shows `rows`, then until it settles."""
-    t.wait_for(lambda now: now != rows, timeout, "a change of screen")
-    return t.wait_stable(quiet=0.05)
+def wait_page(t, other_than=None, timeout=None):
+    """Waits for a help page other than the rows `other_than` drawn whole:
+    the heading on row 1 and the cursor just after the page's last
+    character, so that all its text is out. Returns its rows."""
+    end = deadline(timeout)
+    while True:
+        rows, (row, col) = t.snapshot()
+        last = max(i for i, r in enumerate(rows) if r) + 1
+        if MARK_HELP in rows[0] and rows != other_than and row == last \
+                and col == len(rows[last - 1]) + 1:
+            return rows
+        if time.monotonic() >= end:
+            raise harness.Timeout("no new help page; cursor %r, pane:\n%s"
+                                  % ((row, col), "\n".join(rows)))
+        time.sleep(0.01)
 
 
 def start(term, env=None):
@@ -151,34 +154,33 @@ def each_at_once(test, cases, run, label="case", **labels):
             future.result()
 
 
-def refusal_times(term, seqs):
-    """For each byte string, on a program of its own at screen j: the seconds
-    from writing it to the last output of its refusals (a message, blanked and
-    written again for each further refused key), once the program has been
-    quiet for longer than a pause."""
+def whole(t, screen):
+    """The rows of `screen` (screens.py) in pane t, banner included."""
+    return [t.rows()[0] if r is None else r for r in screen.rows]
+
+
+def refusals(term, seqs):
+    """For each byte string, on a program of its own at screen j: how many
+    times the program writes its refusal (the message, blanked and written
+    again for each further refused key) before "3" that follows it takes it
+    to screen b."""
     message = MSG_J.encode()
-    quiet = 0.25
     ptys = []
     try:
         for _ in seqs:
             ptys.append(Pty([harness.BINARY], term=term))
-        for p in ptys:
-            p.expect(b"reel-to-reel, etc.)")  # the last text of the screen
-        sent, last = [], [None] * len(seqs)
+        starts = []
         for p, seq in zip(ptys, seqs):
-            sent.append((len(p.output), time.monotonic()))
+            p.expect(MARK_J_LAST.encode())
+            starts.append(len(p.output))
             p.write(seq)
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            now = time.monotonic()
-            for i, p in enumerate(ptys):
-                if p.take() and message in p.output[sent[i][0]:]:
-                    last[i] = now
-            if None not in last and all(now - t > quiet for t in last):
-                break
-            time.sleep(0.001)
-        assert None not in last, "no message after %r" % seqs[last.index(None)]
-        return [t - s[1] for t, s in zip(last, sent)]
+            p.expect(message, start=starts[-1])
+            p.write(b"3")
+        counts = []
+        for p, start in zip(ptys, starts):
+            end = p.expect(MARK_B.encode(), start=start)
+            counts.append(bytes(p.output[start:end]).count(message))
+        return counts
     finally:
         for p in ptys:
             p.close()
@@ -207,14 +209,11 @@ class KeysOfEachTerminal(unittest.TestCase):
                 wait_screen(t, z, FIELD_Z, what="screen z after Del")
 
                 t.send_hex(k["F1"])
-                t.wait_row(1, MARK_HELP)
-                page1 = t.wait_stable(quiet=0.05)
+                page1 = wait_page(t)
                 t.send_hex(k["PgDn"])
-                page2 = wait_change(t, page1)
-                self.assertIn(MARK_HELP, page2[0])
+                page2 = wait_page(t, page1)
                 t.send_hex(k["PgDn"])
-                page3 = wait_change(t, page2)
-                self.assertIn(MARK_HELP, page3[0])
+                page3 = wait_page(t, page2)
                 self.assertNotEqual(page3, page1)
                 t.send_hex(k["PgUp"])
                 t.wait_for(lambda rows: rows == page2, what="help page 2 again")
@@ -299,9 +298,8 @@ class KeysOfEachTerminal(unittest.TestCase):
                 t.send_hex(b"1")
                 t.wait_text(MARK_Z)
                 t.send_hex(KEYPAD[2])
-                t.wait_text(MARK_A)
-                a = t.wait_stable(quiet=0.05)
-                a_cursor = t.cursor()
+                a, a_cursor = whole(t, screens.A), screens.A.cursor
+                wait_screen(t, a, a_cursor, what="screen a")
                 t.send_hex(k["F7"])
                 t.wait_text(MARK_Z)
                 t.send_hex(KEYPAD[2])
@@ -334,21 +332,19 @@ class KeysOfEachTerminal(unittest.TestCase):
                 refused = changed(j, r13=MSG_J)
                 t.send_hex(KEYPAD[1])
                 wait_screen(t, refused, ANSWER_J, what="keypad 1 refused")
-                # The message is up already: a keypad 3 taken for the main
-                # row's would show screen b by now.
-                t.send_hex(KEYPAD[3])
-                time.sleep(0.2)
-                wait_screen(t, refused, ANSWER_J, timeout=0, what="keypad 3 refused")
                 # Keypad transmit mode is on wherever the terminal has it,
                 # so a real keypad sends the sequences above.
                 flag = t._tmux("display", "-p", "#{keypad_flag}").stdout.strip()
                 self.assertEqual(flag, "1" if "smkx" in caps else "0")
+                # Then the main row's 3: screen b as it first shows, which a
+                # keypad 3 taken for a 3 before it would have changed (into
+                # screen b with a 3 typed in its field).
+                t.send_hex(KEYPAD[3])
                 if "smkx" in caps:
                     t.send("KP3")
-                    time.sleep(0.2)
-                    wait_screen(t, refused, ANSWER_J, timeout=0, what="tmux's own keypad 3 refused")
                 t.send_hex(b"3")
-                t.wait_text(MARK_B)
+                b = screens.B(other=True)
+                wait_screen(t, whole(t, b), b.cursor, what="screen b after keypad 3 and 3")
 
         each_at_once(self, TERMS, run, label="term")
 
@@ -380,7 +376,7 @@ class KeysOfEachTerminal(unittest.TestCase):
                         t.send_hex(before)
                         t.wait_text(MARK_Z)
                     t.send_hex(self.keys[term]["Esc"])
-                    self.assertEqual(t.wait_exit(), 0)
+                    self.assertEqual(t.wait_exit(), 0, "Esc after %r" % before)
 
         each_at_once(self, TERMS, run, label="term")
 
@@ -425,39 +421,30 @@ class KeysTheProgramDoesNotKnow(unittest.TestCase):
                 refused = changed(t.rows(), r13=MSG_J)
                 t.send_hex(seq)
                 wait_screen(t, refused, ANSWER_J, what=name)
-                # Long enough for a stray "1", "3" or Esc to have acted.
-                time.sleep(0.15)
-                wait_screen(t, refused, ANSWER_J, timeout=0, what=name + ", a moment later")
-                # Nothing is left half-read: the next key is a key.
+                # Nothing is left half-read: the next key is a key, and it
+                # shows screen b as it first shows. A stray "1" would have
+                # led to screen z, a stray "3" typed into screen b's field,
+                # a stray Esc ended the program.
                 t.send_hex(b"3")
-                t.wait_text(MARK_B)
+                b = screens.B(other=True)
+                wait_screen(t, whole(t, b), b.cursor, what="screen b after " + name)
 
         for term in TWO_FAMILIES:
             each_at_once(self, UNKNOWN + [("e acute", "\u00e9".encode())],
                          lambda case: run(case, term), term=term)
 
-    def test_each_is_one_key_by_the_length_of_its_pause(self):
-        # A refusal on screen j pauses until the clock has ticked twice (55 to
-        # 110 ms) before the message shows, and keys typed meanwhile wait for
-        # it. A sequence that became two keys therefore takes two pauses, at
-        # least 160 ms, however alike the two refusals look. A slow run can
-        # only make a case look longer, so each case gets a few tries.
-        limit = 0.150
+    def test_each_is_one_key_by_the_count_of_its_refusals(self):
+        # Each refused key blanks the message and writes it again after its
+        # pause, so a sequence that became two refused keys, however alike
+        # the two refusals look on the screen, writes it twice; the
+        # yardstick, two refused letters, shows that the count sees that.
         two = ("two refused keys", b"xx")
         cases = UNKNOWN + [("e acute", "\u00e9".encode())]
         for term in TWO_FAMILIES:
-            best = {}
-            for _ in range(3):
-                todo = [c for c in cases if best.get(c[0], 1) >= limit] + [two]
-                for (name, _), took in zip(todo, refusal_times(term, [seq for _, seq in todo])):
-                    best[name] = min(best.get(name, took), took)
-                if all(best[name] < limit for name, _ in cases):
-                    break
-            with self.subTest(term=term, case=two[0]):
-                self.assertGreater(best[two[0]], limit)
-            for name, _ in cases:
+            counts = refusals(term, [seq for _, seq in cases + [two]])
+            for (name, _), count in zip(cases + [two], counts):
                 with self.subTest(term=term, case=name):
-                    self.assertLess(best[name], limit, "%s took %.0f ms" % (name, best[name] * 1000))
+                    self.assertEqual(count, 2 if name == two[0] else 1)
 
     def test_screen_b_refuses_each_with_nothing_in_the_field(self):
         row, col = FIELDS_B[0]
@@ -470,7 +457,6 @@ class KeysTheProgramDoesNotKnow(unittest.TestCase):
                 t.wait_cursor(row, col)
                 rows = t.rows()
                 t.send_hex(seq)
-                time.sleep(0.2)
                 wait_screen(t, changed(rows, r13=MSG_B[0], r14=MSG_B[1]), (row, col), what=name)
                 t.send_hex(b"4")
                 wait_screen(t, changed(rows, r12=put(rows[11], col, "4")), (row, col + 1),
@@ -480,22 +466,39 @@ class KeysTheProgramDoesNotKnow(unittest.TestCase):
             each_at_once(self, UNKNOWN, lambda case: run(case, term), term=term)
 
     def test_results_screen_ignores_each_and_changes_nothing(self):
-        def run(case, term):
-            name, seq = case
-            with start(term) as t:
+        # Judged by what the program writes from the results screen until F7
+        # has shown screen d: the same bytes as for F7 alone, so the key
+        # wrote nothing and changed nothing that F7 shows.
+        f7 = keys_of("xterm-256color")["F7"]
+        d = screens.D("9")
+
+        def answer(keys):
+            t = start("xterm-256color")
+            try:
                 t.send_hex(b"129" + b"2\t45\r")
                 t.wait_text(MARK_E)
                 t.wait_cursor(*RESULTS_CURSOR)
-                rows = t.rows()
-                t.send_hex(seq)
-                time.sleep(0.2)
-                wait_screen(t, rows, RESULTS_CURSOR, timeout=0, what=name)
-                t.send_hex(keys_of(term)["F7"])  # the program still answers
-                t.wait_text(MARK_D)
+                t.record()
+                t.send_hex(keys + f7)
+                wait_screen(t, whole(t, d), d.cursor, what="screen d after %r" % keys)
+            except BaseException:
+                t.close()
+                raise
+            return t
+
+        with answer(b"") as t:
+            # All of it is out once screen d is; the log may lag a little.
+            alone = t.wait_written(lambda out: MARK_D.encode() in out)
+            alone = t.wait_stable_written(alone)
+
+        def run(case):
+            name, seq = case
+            with answer(seq) as t:
+                t.wait_written(lambda out: out == alone, what="the bytes of F7 alone after " + name)
 
         # Ignoring does not depend on the terminal type; one is enough.
         cases = UNKNOWN + [("e acute", "\u00e9".encode()), ("Ctrl-B", b"\x02")]
-        each_at_once(self, cases, lambda case: run(case, "xterm-256color"))
+        each_at_once(self, cases, run)
 
 
 # Characters typed into a field that have no key meaning of their own: each is

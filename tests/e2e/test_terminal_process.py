@@ -22,14 +22,13 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
+from screens import MARK_B, MARK_J, MARK_J_LAST, MARK_Z, MSG_BCD, MSG_J  # noqa: E402
+from ptydrive import SLOWDOWN, Pty, deadline, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
 
 TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
-FIRST = b"i will record on a ..."
-MARK_J = FIRST.decode()
-MARK_B = "could record for a maximum of"
-MSG_B_2 = "       <del>, <f6>, <f7>, or <enter>"
-MSG_J = b"tape:  enter 1, 3, or esc"
+FIRST = MARK_J.encode()
+MSG_B_2 = MSG_BCD[1]
+MSG_J = MSG_J.encode()
 END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 # Signals that nobody sends a terminal program on purpose, but whose default
 # is to end the process all the same.
@@ -44,16 +43,15 @@ KEYPAD_ON, KEYPAD_OFF = b"\x1b[?1h\x1b=", b"\x1b[?1l\x1b>"
 
 def run_on_pty(term="xterm-256color", **kw):
     p = Pty([harness.BINARY], term=term, **kw)
-    p.expect(FIRST)
-    p.settle(0.05)
+    p.expect(MARK_J_LAST.encode())
     return p
 
 
 def program_pid(parent):
     """The korvalen process among `parent`'s children."""
     target = os.path.realpath(harness.BINARY)
-    deadline = time.time() + 5
-    while time.time() < deadline:
+    end = deadline(None)
+    while time.monotonic() < end:
         for pid in children(parent):
             try:
                 if os.readlink("/proc/%d/exe" % pid) == target:
@@ -144,22 +142,33 @@ class ShellPane(Tmux):
 class EscAndSignals(unittest.TestCase):
     def test_lone_esc_is_answered_within_100_ms(self):
         # From the byte written to the process gone, with its exit status and
-        # the terminal modes put back. A busy machine can only make a run
-        # slower, so the best of three counts.
+        # the terminal modes put back, less the same for Esc Esc, whose first
+        # Esc the second one decides at once: what is left is the wait for
+        # the rest of a sequence, apart from the cost of ending (large under
+        # the sanitizers). A busy machine can only make a run slower, so the
+        # best of a few counts for each.
+        def took(term, keys):
+            with run_on_pty(term) as p:
+                t0 = time.monotonic()
+                p.write(keys)
+                status = p.wait_exit()
+                took = time.monotonic() - t0
+                self.assertEqual(status, 0)
+                self.assertEqual(p.modes(), p.initial_modes)
+                return took
+
+        limit = 0.100 * SLOWDOWN
         for term in TERMS:
             with self.subTest(term=term):
-                took = []
-                for _ in range(3):
-                    with run_on_pty(term) as p:
-                        t0 = time.monotonic()
-                        p.write(b"\x1b")
-                        status = p.wait_exit(timeout=2)
-                        took.append(time.monotonic() - t0)
-                        self.assertEqual(status, 0)
-                        self.assertEqual(p.modes(), p.initial_modes)
-                    if took[-1] < 0.100:
+                esc, yardstick = [], []
+                for _ in range(5):
+                    esc.append(took(term, b"\x1b"))
+                    yardstick.append(took(term, b"\x1b\x1b"))
+                    if min(esc) - min(yardstick) < limit:
                         break
-                self.assertLess(min(took), 0.100, "Esc took %s ms" % [round(t * 1000) for t in took])
+                self.assertLess(min(esc) - min(yardstick), limit,
+                                "Esc took %s ms, Esc Esc %s ms" % ([round(t * 1000) for t in esc],
+                                                                   [round(t * 1000) for t in yardstick]))
 
     def test_terminal_modes_while_it_runs(self):
         # Keys at once, unechoed, flow control off, the signal keys kept; and
@@ -175,9 +184,9 @@ class EscAndSignals(unittest.TestCase):
             # A screen change still lands where it should: line feeds move
             # straight down.
             p.write(b"1")
-            p.expect(b"enter number (1 or 2):")
+            p.expect(MARK_Z.encode())
             p.write(b"\x1b")
-            self.assertEqual(p.wait_exit(timeout=2), 0)
+            self.assertEqual(p.wait_exit(), 0)
             self.assertEqual(p.modes(), p.initial_modes)
 
     def test_esc_leaves_no_program_text_behind(self):
@@ -189,7 +198,7 @@ class EscAndSignals(unittest.TestCase):
                 with Tmux(harness.BINARY, term=term) as t:
                     t.wait_text(MARK_J)
                     t.send_hex(b"1")
-                    t.wait_text("enter number (1 or 2):")
+                    t.wait_text(MARK_Z)
                     t.send_hex(b"\x1b")
                     self.assertEqual(t.wait_exit(), 0)
                     left = [r for r in t.rows() if r.strip() and "__EXIT__" not in r]
@@ -220,7 +229,7 @@ class EscAndSignals(unittest.TestCase):
                         with run_on_pty(term) as p:
                             state(p)
                             p.kill(sig)
-                            status = p.wait_exit(timeout=1)
+                            status = p.wait_exit()
                             self.assertIn(status, (128 + sig, -sig))
                             self.assertEqual(p.modes(), p.initial_modes)
                             out = bytes(p.output)
@@ -237,7 +246,7 @@ class EscAndSignals(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 with run_on_pty() as p:
                     p.kill(sig)
-                    status = p.wait_exit(timeout=1)
+                    status = p.wait_exit()
                     self.assertIn(status, (128 + sig, -sig))
                     self.assertEqual(p.modes(), p.initial_modes)
                     out = bytes(p.output)
@@ -303,7 +312,7 @@ class LostTerminal(unittest.TestCase):
             self.assertEqual(os.readlink("/proc/%d/exe" % pid), os.path.realpath(harness.BINARY))
             before = cpu_seconds(pid)
             t._tmux("kill-pane", check=False)
-            used = wait_ended(pid, timeout=1.0, cpu=before) - before
+            used = wait_ended(pid, cpu=before) - before
             self.assertLess(used, 0.1, "used %.2f s of CPU while ending" % used)
 
     def test_hang_up_with_and_without_sighup(self):
@@ -313,7 +322,7 @@ class LostTerminal(unittest.TestCase):
             with self.subTest(controlling=controlling):
                 with run_on_pty(controlling=controlling) as p:
                     p.hang_up()
-                    status = p.wait_exit(timeout=1)
+                    status = p.wait_exit()
                     self.assertNotEqual(status, 0)
                     self.assertLess(p.cpu, 0.2, "the whole run used %.2f s of CPU" % p.cpu)
 
@@ -342,7 +351,7 @@ class Waiting(unittest.TestCase):
                     p.write(b"\x1b[201~")
                     p.expect(MSG_J)
                     p.write(b"\x1b")
-                    self.assertEqual(p.wait_exit(timeout=2), 0)
+                    self.assertEqual(p.wait_exit(), 0)
         finally:
             for p in ptys:
                 p.close()

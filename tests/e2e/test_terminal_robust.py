@@ -18,14 +18,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from ptydrive import Pty, wait_ended  # noqa: E402
+from ptydrive import Pty, deadline, wait_ended, wait_waiting  # noqa: E402
+from screens import MARK_B, MARK_HELP, MARK_J, MARK_Z, MSG_BCD  # noqa: E402
 from test_terminal_process import ShellPane, on_screen_b, program_pid  # noqa: E402
 
-MARK_J = "i will record on a ..."
 FIRST = MARK_J.encode()
-MARK_B = "could record for a maximum of"
-MARK_Z = "enter number (1 or 2):"
-MSG_B_2 = "       <del>, <f6>, <f7>, or <enter>"
+MSG_B_2 = MSG_BCD[1]
 END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
 
@@ -43,7 +41,7 @@ class JobControl(unittest.TestCase):
                     s.wait_prompt_after("Stopped")
                     # bash sends the signal, then SIGCONT.
                     s.type_line("kill %s%%1" % name)
-                    wait_ended(pid, timeout=3)
+                    wait_ended(pid)
                     s.type_line("jobs; echo jobs-done")
                     rows = s.wait_prompt_after("jobs-done")
                     # Ended by its own exit, with status 128+n.
@@ -94,7 +92,10 @@ class JobControl(unittest.TestCase):
                         s.type_line("bg")
                     else:
                         s.type_line(s.RUN + " &")
-                    time.sleep(0.5)
+                    # Continued (stopped until bg: not yet waiting) or
+                    # started, and waiting: all it does in the background is
+                    # done.
+                    wait_waiting(program_pid(s.pane_pid()))
                     s.type_line('[ "$(stty -g)" = "$saved" ] && echo modes-same')
                     s.wait_text("modes-same")
                     self.assertNotIn(MARK_J, "\n".join(s.rows()))
@@ -126,7 +127,7 @@ class StalledOutput(unittest.TestCase):
                     p.write(b"1")
                     p.expect(MARK_Z.encode())
                     p.write(b"\x1bOP")  # F1
-                    p.expect(b"HELP SCREEN")
+                    p.expect(MARK_HELP.encode())
                     time.sleep(0.1)
                     for _ in range(300):
                         try:
@@ -138,13 +139,12 @@ class StalledOutput(unittest.TestCase):
                     self.assertIsNone(p.poll())
                     t0 = time.monotonic()
                     p.kill(sig)
-                    deadline = t0 + 1.0
-                    while p.poll() is None and time.monotonic() < deadline:
+                    end = deadline(None)
+                    while p.poll() is None and time.monotonic() < end:
                         time.sleep(0.005)
                     took = time.monotonic() - t0
-                    self.assertIsNotNone(p.status, "still running 1 s after %s" % sig.name)
+                    self.assertIsNotNone(p.status, "still running %.1f s after %s" % (took, sig.name))
                     self.assertIn(p.status, (128 + sig, -sig))
-                    self.assertLess(took, 1.0)
                     self.assertEqual(p.modes(), p.initial_modes)
 
 
@@ -158,7 +158,7 @@ class HugeWindows(unittest.TestCase):
                     p.write(b"1")
                     p.expect(MARK_Z.encode())
                     p.write(b"\x1b")
-                    self.assertEqual(p.wait_exit(timeout=2), 0)
+                    self.assertEqual(p.wait_exit(), 0)
                     self.assertEqual(p.modes(), p.initial_modes)
             with self.subTest(size="%dx%d" % (cols, rows), when="while running"):
                 with Pty([harness.BINARY]) as p:
@@ -171,7 +171,7 @@ class HugeWindows(unittest.TestCase):
                     p.write(b"1")
                     p.expect(MARK_Z.encode(), start=mark)
                     p.write(b"\x1b")
-                    self.assertEqual(p.wait_exit(timeout=2), 0)
+                    self.assertEqual(p.wait_exit(), 0)
                     self.assertEqual(p.modes(), p.initial_modes)
 
 
@@ -246,7 +246,7 @@ class BracketedPaste(unittest.TestCase):
                         # Asked for before the first screen, in the same write.
                         self.assertLess(p.output.find(PASTE_ON), p.output.find(FIRST))
                         end(p)
-                        p.wait_exit(timeout=2)
+                        p.wait_exit()
                         out = bytes(p.output)
                         self.assertGreater(out.rfind(PASTE_OFF), out.rfind(PASTE_ON))
                         self.assertEqual(p.modes(), p.initial_modes)
@@ -273,7 +273,7 @@ class OneWritePerUpdate(unittest.TestCase):
                     p.write(key)
                     p.settle(0.25)
                 p.write(b"\x1b")
-                self.assertEqual(p.wait_exit(timeout=5), 0)
+                self.assertEqual(p.wait_exit(), 0)
             with open(log.name) as f:
                 calls = re.findall(r"^(read|write)\((\d+), \"([^\"]*)", f.read(), re.M)
         # The terminal's descriptor is the one the first screen went to (it

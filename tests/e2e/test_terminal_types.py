@@ -22,34 +22,31 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from ptydrive import Pty  # noqa: E402
+from ptydrive import Pty, deadline  # noqa: E402
+import screens  # noqa: E402
 from test_terminal import terminfo  # noqa: E402
 
-FIRST = b"i will record on a ..."
-MARK_Z = b"enter number (1 or 2):"
-MARK_A = b"enter number (0-9):"
+# The texts, as the bytes written to the terminal.
+MARK_J_LAST, MARK_Z, MARK_A, MARK_HELP = (
+    t.encode() for t in (screens.MARK_J_LAST, screens.MARK_Z, screens.MARK_A, screens.MARK_HELP))
 # The texts of the input screens b, c and d that screen a does not show.
-MARKS_BCD = (b"could record for a maximum of", b"the total run time of the program")
-MARK_HELP = b"HELP SCREEN"
-MSG_J = b"tape:  enter 1, 3, or esc"
-MSG_Z = b"tape:  enter 1, 2, f1, or <esc>"
-MSG_A = b"tape:  must be 0-9, f1, f7, f2, or <esc>"
-MSG_B = b"tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,"
+MARKS_BCD = (screens.MARK_B.encode(), screens.MARK_D.encode())
+MSG_J, MSG_Z, MSG_A = (t.encode() for t in (screens.MSG_J, screens.MSG_Z, screens.MSG_A))
+MSG_B = screens.MSG_BCD[0].rstrip().encode()
 
 
 class Run:
     """One program on a terminal of the given type; `since` marks where the
     output of the last key sent begins."""
 
-    def __init__(self, term):
+    def __init__(self, test, term):
+        self.test = test
         self.caps = terminfo(term)
         self.p = Pty([harness.BINARY], term=term)
         self.since = 0
-        self.p.expect(FIRST)
-        self.p.settle(0.05)
+        self.p.expect(MARK_J_LAST)
 
     def send(self, data):
-        self.p.settle(0.05)
         self.since = len(self.p.output)
         self.p.write(data)
 
@@ -59,17 +56,18 @@ class Run:
     def expect(self, text):
         self.p.expect(text, start=self.since)
 
-    def expect_any(self, texts, timeout=5.0):
-        deadline = time.monotonic() + timeout
+    def expect_any(self, texts, timeout=None):
+        end = deadline(timeout)
         while not any(t in self.p.output[self.since:] for t in texts):
-            if time.monotonic() > deadline:
+            if time.monotonic() > end:
                 raise AssertionError("none of %r in %r" % (texts, bytes(self.p.output[-400:])))
             self.p.take(0.02)
 
-    def quiet(self):
-        """Waits until the program has answered, and returns its answer."""
-        self.p.settle(0.25)
-        return bytes(self.p.output[self.since:])
+    def end(self):
+        """Ends the program with Esc (status 0) and returns all it wrote:
+        every key's whole answer is out by then, however slowly it came."""
+        self.test.assertEqual(self.esc(), 0)
+        return bytes(self.p.output)
 
     def esc(self):
         self.send(b"\x1b")
@@ -91,7 +89,7 @@ class Vt100Keypad(unittest.TestCase):
     def test_keypad_4_to_8_are_digits_not_f5_to_f10(self):
         def run(case):
             term, digit = case
-            r = Run(term)
+            r = Run(self, term)
             try:
                 # The descriptions give the keypad's 4..8 as kf5, kf6, kf7, kf9
                 # and kf10.
@@ -103,15 +101,17 @@ class Vt100Keypad(unittest.TestCase):
                 r.expect(MARK_A)
                 r.send(b"\x1bO" + bytes([ord("p") + digit]))
                 r.expect_any(MARKS_BCD)
-                self.assertNotIn(MSG_A, r.quiet(), "keypad %d on screen a" % digit)
+                digit_sent = r.since
                 # On the next screen the keypad 5 is typed into the field; as
                 # F6 it would change the speeds (screen a again).
                 r.send(b"\x1bOu")
-                answer = r.quiet()
+                five_sent = r.since
+                out = r.end()
+                self.assertNotIn(MSG_A, out[digit_sent:], "keypad %d on screen a" % digit)
+                answer = out[five_sent:]
                 self.assertNotIn(MARK_A, answer, "keypad 5 after combination %d" % digit)
                 self.assertNotIn(MSG_B, answer, "keypad 5 after combination %d" % digit)
                 self.assertIn(b"5", answer)
-                self.assertEqual(r.esc(), 0)
             finally:
                 r.close()
 
@@ -131,47 +131,51 @@ class DescribedKeysWin(unittest.TestCase):
                     "sun": (b"\x1b[224z", b"\x7f", b"\x08"),
                     "mach": (b"\x1bOP", b"\x1b[9", b"\x7f")}
 
-        def run(term):
-            r = Run(term)
+        def refusals(term, cap):
+            """Screen z's refusals from a refused 3 until F1 opens help, with
+            the key `cap` between them."""
+            r = Run(self, term)
             try:
-                self.assertEqual((r.caps["kf1"], r.caps["kdch1"], r.caps["kbs"]), expected[term])
                 r.send(b"1")
                 r.expect(MARK_Z)
                 r.send(b"3")  # refused, and left in the field under the cursor
+                three_sent = r.since
                 r.expect(MSG_Z)
-                r.key("kdch1")
-                self.assertNotIn(MSG_Z, r.quiet(), "Delete refused")
-                r.key("kbs")
-                r.expect(MSG_Z)
-                self.assertEqual(r.quiet().count(MSG_Z), 1, "Backspace refused once")
+                r.key(cap)
                 r.key("kf1")
-                r.expect(MARK_HELP)
+                help_shown = r.p.expect(MARK_HELP, start=three_sent)
                 r.send(b"\x1b")  # leaves help
                 r.expect(MARK_Z)
-                self.assertEqual(r.esc(), 0)
+                return r.end()[three_sent:help_shown].count(MSG_Z)
             finally:
                 r.close()
+
+        def run(term):
+            caps = terminfo(term)
+            self.assertEqual((caps["kf1"], caps["kdch1"], caps["kbs"]), expected[term])
+            self.assertEqual(refusals(term, "kdch1"), 1, "Delete refused")
+            self.assertEqual(refusals(term, "kbs"), 2, "Backspace not refused once")
 
         each_term(self, tuple(expected), run)
 
     def test_cons25_f1_is_one_key_and_the_next_keys_are_keys(self):
         # As a mouse report ESC [ M would take the three bytes after it.
-        r = Run("cons25")
+        r = Run(self, "cons25")
         try:
             r.send(b"\x1b[M" + b"1")
+            sent = r.since
             r.expect(MARK_Z)
-            self.assertEqual(r.quiet().count(MSG_J), 1, "F1 refused once on screen j")
-            self.assertEqual(r.esc(), 0)
+            self.assertEqual(r.end()[sent:].count(MSG_J), 1, "F1 refused once on screen j")
         finally:
             r.close()
 
     def test_mach_delete_is_one_key_and_the_next_key_is_a_key(self):
-        r = Run("mach")
+        r = Run(self, "mach")
         try:
             r.send(b"\x1b[9" + b"1")
+            sent = r.since
             r.expect(MARK_Z)
-            self.assertEqual(r.quiet().count(MSG_J), 1, "Delete refused once on screen j")
-            self.assertEqual(r.esc(), 0)
+            self.assertEqual(r.end()[sent:].count(MSG_J), 1, "Delete refused once on screen j")
         finally:
             r.close()
 

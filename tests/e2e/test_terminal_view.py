@@ -13,19 +13,14 @@ row), through view().
 
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
-from screens import PATHS  # noqa: E402
+from screens import (HELP_HEADING as HELP, MARK_A, MARK_B, MARK_E, MARK_J, MARK_Z,  # noqa: E402
+                     MSG_HINT as HINT, PATHS)
 from test_terminal_process import ShellPane  # noqa: E402
-
-HINT = "tape:  see screen line 2"
-HELP = " " * 34 + "HELP SCREEN"
-MARK_E = "program total recording time"
-
 
 def view(rows, cursor):
     """What a window of 24 rows shows of the 25 rows `rows` with the cursor
@@ -78,7 +73,7 @@ class TwentyFourRows(unittest.TestCase):
         for term in ("xterm-256color", "linux", "vt100"):
             with self.subTest(term=term):
                 with Tmux(harness.BINARY, term=term, width=80, height=24) as t:
-                    t.wait_text("i will record on a ...")
+                    t.wait_text(MARK_J)
                     banner = t.rows()[0]
                     for step in PATHS["user9"]:
                         if step.keys:
@@ -126,7 +121,7 @@ class TwentyFourRows(unittest.TestCase):
 
         def help_with_the_hint(t):
             t.send_all("1")
-            t.wait_text("enter number (1 or 2):")
+            t.wait_text(MARK_Z)
             t.send_all("F1")
             t.wait_row(1, HELP)
             t.send_all("x")
@@ -136,7 +131,7 @@ class TwentyFourRows(unittest.TestCase):
             for setup in (results, help_with_the_hint):
                 with self.subTest(term=term, screen=setup.__name__):
                     with Tmux(harness.BINARY, term=term) as t:
-                        t.wait_text("i will record on a ...")
+                        t.wait_text(MARK_J)
                         setup(t)
                         rows = t.wait_stable(quiet=0.1)
                         cursor = t.cursor()
@@ -151,7 +146,7 @@ class TwentyFourRows(unittest.TestCase):
                         if setup is results:
                             self.assertEqual(t.wait_exit(), 0)
                         else:
-                            t.wait_text("enter number (1 or 2):")
+                            t.wait_text(MARK_Z)
 
 
 class SmallWindow(unittest.TestCase):
@@ -170,17 +165,17 @@ class SmallWindow(unittest.TestCase):
                     s.wait_prompt_after("before-run")
                     s.type_line(s.RUN)
                     self.notice(s, 70, 20)
-                    # A key typed at the notice is kept, not acted on yet; Esc
-                    # then quits at once.
+                    # A key typed at the notice is kept, not acted on yet (no
+                    # screen b is drawn before the end); Esc then quits at once.
+                    s.record()
                     s.send_hex(b"3")
-                    time.sleep(0.1)
-                    self.notice(s, 70, 20)
                     s.send_hex(b"\x1b")
                     if term == "xterm-256color":
                         rows = s.wait_prompt_after(s.RUN)
                     else:
                         rows = s.wait_for(lambda rows: rows[0] == s.PROMPT.rstrip(), what="the prompt on row 1")
                     self.assertNotIn("80x24", "\n".join(rows))
+                    self.assertNotIn(MARK_B.encode(), s.written())
                     s.type_line("echo status=$?")
                     s.wait_text("status=0")
                     if term == "xterm-256color":
@@ -203,11 +198,12 @@ class SmallWindow(unittest.TestCase):
         # Keys before the window grows are acted on; no Esc among them.
         with Tmux(harness.BINARY, width=70, height=20) as t:
             self.notice(t, 70, 20)
-            t.send_hex(b"1")
-            time.sleep(0.1)
+            t.send_taken(b"1")  # read at the notice, before the window grows
             t.resize(80, 24)
-            t.wait_text("enter number (1 or 2):")
-            time.sleep(0.2)
+            t.wait_text(MARK_Z)
+            # Still running: the next key is taken.
+            t.send_hex(b"2")
+            t.wait_text(MARK_A)
             self.assertNotIn("__EXIT__", "\n".join(t.rows()))
 
 

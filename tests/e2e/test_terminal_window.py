@@ -19,14 +19,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
 from test_terminal_process import program_pid  # noqa: E402
+from screens import MARK_B, MARK_J, MSG_BCD  # noqa: E402
 
 # linux has no alternate screen and draws differently; xterm-256color is the
 # common case.
 TERMS = ("xterm-256color", "linux")
 
-MARK_B = "could record for a maximum of"
-MSG_B = ("tape:  enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,",
-         "       <del>, <f6>, <f7>, or <enter>")
+MSG_B = tuple(row.rstrip() for row in MSG_BCD)
 HOURS = (12, 31)
 
 
@@ -35,7 +34,7 @@ def on_screen_b_with_a_message(term):
     text, a two-row message and the cursor inside the field."""
     t = Tmux(harness.BINARY, term=term)
     try:
-        t.wait_text("i will record on a ...")
+        t.wait_text(MARK_J)
         t.send_hex(b"3")
         t.wait_text(MARK_B)
         t.send_hex(b"2x")
@@ -48,7 +47,7 @@ def on_screen_b_with_a_message(term):
     return t
 
 
-def wait_exactly(t, rows, cursor, what, timeout=5.0):
+def wait_exactly(t, rows, cursor, what, timeout=None):
     t.wait_screen(rows, cursor, timeout, what)
 
 
@@ -73,7 +72,7 @@ class Window(unittest.TestCase):
                     for width, height in sizes[term]:
                         t.resize(width, height)
                         text = notice_shown(t, width, height)
-                        self.assertNotIn(MARK_B, text)
+                        self.assertNotIn(MARK_B, text, "%dx%d" % (width, height))
                         t.resize(80, 25)
                         wait_exactly(t, rows, cursor, "back from %dx%d" % (width, height))
                     # And the screen still takes keys where it was.
@@ -88,8 +87,8 @@ class Window(unittest.TestCase):
             with self.subTest(term=term):
                 with Tmux(harness.BINARY, term=term, width=80, height=23) as t:
                     notice_shown(t, 80, 23)
-                    t.send_hex(b"3")
-                    time.sleep(0.1)
+                    # Read and kept: the notice stays.
+                    t.send_taken(b"3")
                     notice_shown(t, 80, 23)
                     t.resize(80, 25)
                     t.wait_text(MARK_B)
@@ -117,7 +116,7 @@ class Window(unittest.TestCase):
             for name, during, after in cases if term == "xterm-256color" else cases[1:2]:
                 with self.subTest(term=term, case=name):
                     with Tmux(harness.BINARY, term=term) as t:
-                        t.wait_text("i will record on a ...")
+                        t.wait_text(MARK_J)
                         t.send_hex(b"3")
                         t.wait_text(MARK_B)
                         t.wait_cursor(row, col)
