@@ -36,7 +36,7 @@ const std::vector<Capabilities>& kinds() {
       out.push_back(*caps);
     }
     Capabilities no_el = xterm_like();
-    for (Cap c : {Cap::el, Cap::el1, Cap::ed, Cap::ech}) no_el.set(c, "");
+    for (Cap c : {Cap::el, Cap::el1, Cap::ed}) no_el.set(c, "");
     out.push_back(no_el);
     return out;
   }();

@@ -51,7 +51,7 @@ std::vector<Kind> kinds() {
     out.push_back({type, *caps});
   }
   Capabilities no_el = xterm_like();
-  for (Cap c : {Cap::el, Cap::el1, Cap::ed, Cap::ech}) no_el.set(c, "");
+  for (Cap c : {Cap::el, Cap::el1, Cap::ed}) no_el.set(c, "");
   out.push_back({"xterm without el", no_el});
   return out;
 }

@@ -14,7 +14,6 @@ inline Capabilities xterm_like() {
        {Cap::el, "\x1b[K"},
        {Cap::el1, "\x1b[1K"},
        {Cap::ed, "\x1b[J"},
-       {Cap::ech, "\x1b[%p1%dX"},
        {Cap::hpa, "\x1b[%i%p1%dG"},
        {Cap::vpa, "\x1b[%i%p1%dd"},
        {Cap::cuf, "\x1b[%p1%dC"},

@@ -138,16 +138,17 @@ Painter::Motion Painter::vertical(int from, int to) const {
 Painter::Motion Painter::horizontal(int from, int to, const Row& now) const {
   if (from == to) return {};
   Shortest way{caps_};
-  // Right from `at`, after `before`: the cells themselves, cuf1 or cuf.
-  auto forward = [&](const Motion& before, int at) {
+  // Right from column `col`, after `before`: the cells themselves, cuf1 or
+  // cuf.
+  auto forward = [&](const Motion& before, int col) {
     // Each cell takes a byte at least: only a few are worth counting.
-    if (way.beats(before.size + static_cast<size_t>(to - at))) {
+    if (way.beats(before.size + static_cast<size_t>(to - col))) {
       Motion m = before;
-      m.add(cells(at, to, now));
+      m.add(cells(col, to, now));
       way.offer(m);
     }
-    way.offer(before, caps_.str(Cap::cuf1), to - at);
-    way.offer(before, Cap::cuf, to - at);
+    way.offer(before, caps_.str(Cap::cuf1), to - col);
+    way.offer(before, Cap::cuf, to - col);
   };
   if (to > from) {
     forward({}, from);
@@ -172,14 +173,14 @@ Painter::Motion Painter::plan_move(const Cursor& from, int row, int col, const R
   if (from.state != Cursor::Unknown) {
     if (from.state == Cursor::Known && from.row == row && from.col == col) return {};
     Motion m;
-    int at = from.col;
+    int from_col = from.col;
     // In the pending wrap only CR and cup say for sure where the cursor goes.
     if (from.state == Cursor::PendingWrap) {
       m.add("\r");
-      at = 0;
+      from_col = 0;
     }
     m.add(vertical(from.row, row));
-    if (m.ok) m.add(horizontal(at, col, now));
+    if (m.ok) m.add(horizontal(from_col, col, now));
     way.offer(m);
   }
   way.offer({}, Cap::cup, row, col);
@@ -306,8 +307,8 @@ void Painter::paint_rows(const Rows& want, std::string& out) {
   }
 }
 
-void Painter::lines(Cap n, Cap one, int count, int at, std::string& out) {
-  move(cursor_, at, 0, shown_[at], out);
+void Painter::lines(Cap n, Cap one, int count, int row, std::string& out) {
+  move(cursor_, row, 0, shown_[row], out);
   const std::string_view many = caps_.fill(n, count);
   const std::string& single = caps_.str(one);
   if (single.empty() || (!many.empty() && many.size() <= single.size() * static_cast<size_t>(count)))
@@ -317,7 +318,7 @@ void Painter::lines(Cap n, Cap one, int count, int at, std::string& out) {
   // dl brings blank rows up from below the view, il pushes rows out of it.
   Row blanks;
   blanks.fill(Blank);
-  auto first = shown_.begin() + at, last = shown_.begin() + view_;
+  auto first = shown_.begin() + row, last = shown_.begin() + view_;
   if (n == Cap::dl) {
     std::move(first + count, last, first);
     std::fill(last - count, last, blanks);

@@ -1,7 +1,7 @@
 // The bytes that bring a terminal from what it shows to what the cell model
-// holds. Pure: it knows the terminal by its capabilities and window size and
-// keeps its own picture of the terminal's cells, so each update is one
-// string the console writes at once.
+// holds. No I/O of its own: it knows the terminal by its capabilities and
+// window size and keeps its own picture of the terminal's cells, so each
+// update is one string the console writes at once.
 #pragma once
 
 #include <array>
@@ -58,8 +58,8 @@ class Painter {
     int col = 0;  // PendingWrap: on the last column, the wrap not yet done
     State state = Unknown;
   };
-  // A cursor motion: a few strings, each some times over, then perhaps
-  // cells of the row written again.
+  // A cursor motion: up to four strings, each sent `times` over, then
+  // perhaps cells of the row written again (which moves the cursor right).
   struct Motion {
     struct Part {
       const char* s;
@@ -98,29 +98,32 @@ class Painter {
   // Rows that only moved up or down, moved there by dl and il: false where
   // none moved.
   bool scroll(const Rows& want, std::string& out);
-  // dl or il (n, or `one` count times), `count` lines at row `at`.
-  void lines(Cap n, Cap one, int count, int at, std::string& out);
+  // dl or il: `count` lines at `row`, by `n` once or by `one` count times,
+  // whichever is shorter.
+  void lines(Cap n, Cap one, int count, int row, std::string& out);
 
   Capabilities caps_;
   bool utf8_;
-  std::string clear_;
-  std::array<std::string, 256> glyphs_;
+  std::string clear_;                    // clear, or cup home and ed
+  std::array<std::string, 256> glyphs_;  // what is sent for each cell byte
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
-  int view_ = 0;
+  int view_ = 0;         // rows of the model shown: 25, or 24 in a smaller window
   bool valid_ = false;   // shown_ and cursor_ say what the terminal shows
   bool notice_ = false;  // the notice for rows_ x cols_ is what it shows
   // The view's rows as the last paint wanted them (rows not dirty since
   // need not be read again), and as the terminal shows them, each cell as
-  // the byte of its look (NUL as a blank, without UTF-8 odd bytes as "?").
+  // the byte of its look (NUL as a blank; without UTF-8, every byte outside
+  // printable ASCII as "?").
   Rows want_{};
   // Of each row wanted: its first cell not blank, one past its last.
   std::array<uint8_t, Screen::Rows> lead_{}, end_{};
   Rows shown_{};
   Cursor cursor_;
-  // Candidates being weighed, kept so as not to be made anew: a row's ways,
-  // the blank rows at the bottom, the paint after scrolling.
+  // The candidates' bytes, kept from paint to paint so that their buffers
+  // are not allocated again: a row's four ways, the blank rows at the
+  // bottom, the paint after il and dl.
   std::array<std::string, 4> trial_;
   std::string tail_, scrolled_;
 };

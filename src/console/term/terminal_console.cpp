@@ -1,22 +1,17 @@
 #include "console/term/terminal_console.h"
 
-#include <curses.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-
-// curses makes a macro of this name; the decoder has a method of it.
-#undef timeout
 
 namespace korvalen {
 
@@ -46,13 +41,13 @@ void on_cont(int) { g_cont = 1; }
 // Every signal whose default would end the program, so that none of them
 // leaves the terminal raw behind it; the faults (SIGSEGV and the like) are
 // left alone, as a handler that returns would only meet them again.
-const int kEndSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                           SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
+const int EndSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                          SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
 
 sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : kEndSignals) sigaddset(&set, s);
+  for (int s : EndSignals) sigaddset(&set, s);
   sigaddset(&set, SIGWINCH);
   sigaddset(&set, SIGTSTP);
   sigaddset(&set, SIGCONT);
@@ -118,26 +113,6 @@ bool set_modes(const termios& modes) {
   return r == 0;
 }
 
-// A capability's string without its padding ("$<5>", "$<50/>"): delays for
-// real hardware at low speeds, which a terminal of today needs none of and
-// which tparm leaves in the string.
-std::string cap(const char* name) {
-  char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  std::string out;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
 const char* const PasteOn = "\x1b[?2004h";
 const char* const PasteOff = "\x1b[?2004l";
 
@@ -194,26 +169,14 @@ bool TerminalConsole::load_terminfo(std::string& why) {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  // The window's size comes from the kernel whenever it is needed, never
-  // from LINES or COLUMNS, which may be stale.
-  use_env(FALSE);
-  int err = 0;
-  if (setupterm(term, STDOUT_FILENO, &err) != OK) {
-    why = std::string("unknown terminal type '") + term + "'";
-    return false;
-  }
+  if (!terminfo::load(term, STDOUT_FILENO, why)) return false;
   Capabilities caps = Capabilities::from_terminfo();
   if (!caps.has(Cap::cup)) {
     why = std::string("terminal type '") + term + "' cannot place the cursor; korvalen needs one that can";
-    del_curterm(cur_term);
+    terminfo::unload();
     return false;
   }
-  const int colours = tigetnum(const_cast<char*>("colors"));
-  const int pairs = tigetnum(const_cast<char*>("pairs"));
-  const bool can_colour = colours > 0 && pairs > 0 &&
-                          ((!cap("setaf").empty() && !cap("setab").empty()) ||
-                           (!cap("setf").empty() && !cap("setb").empty()) || !cap("scp").empty());
-  equipment_ = can_colour ? 0x20 : 0x30;
+  equipment_ = terminfo::has_colour() ? 0x20 : 0x30;
   painter_ = std::make_unique<Painter>(std::move(caps), utf8);
   update_.reserve(8192);
   early_.reserve(held_.size() + KeyDecoder::kTypeAhead);
@@ -256,7 +219,7 @@ bool TerminalConsole::catch_signals(std::string& why) {
   // Handlers only note the signal; it is acted on where the program waits or
   // writes, the only places where these signals are let through.
   bool caught = true;
-  for (int s : kEndSignals) caught = caught && install(s, on_end_signal);
+  for (int s : EndSignals) caught = caught && install(s, on_end_signal);
   caught = caught && install(SIGWINCH, on_winch) && install(SIGTSTP, on_tstp) && install(SIGCONT, on_cont);
   sigset_t set = handled_signals();
   if (!caught || sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
@@ -266,12 +229,7 @@ bool TerminalConsole::catch_signals(std::string& why) {
   return true;
 }
 
-void TerminalConsole::learn_terminfo_keys() {
-  decoder_.learn_terminfo([](const char* cap) -> const char* {
-    const char* s = tigetstr(const_cast<char*>(cap));
-    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
-  });
-}
+void TerminalConsole::learn_terminfo_keys() { decoder_.learn_terminfo(terminfo::string); }
 
 bool TerminalConsole::take() {
   if (!foreground()) return true;
@@ -315,7 +273,7 @@ void TerminalConsole::release() {
   own_out_fd_ = false;
   out_fd_ = -1;
   painter_.reset();
-  del_curterm(cur_term);
+  terminfo::unload();
   // Nothing is left to do when this fails: the program is on its way out.
   sigset_t set = handled_signals();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
@@ -331,8 +289,8 @@ void TerminalConsole::read_window() {
   }
   // A terminal that reports no size: the one its description gives.
   if (rows <= 0 || cols <= 0) {
-    rows = tigetnum(const_cast<char*>("lines"));
-    cols = tigetnum(const_cast<char*>("cols"));
+    rows = terminfo::number("lines");
+    cols = terminfo::number("cols");
     if (rows <= 0 || cols <= 0) rows = Painter::MinRows, cols = Painter::MinCols;
   }
   const bool fitted = painter_->fits();
@@ -370,7 +328,7 @@ void TerminalConsole::write_out(const std::string& data, bool ending) {
   const long long deadline = ending ? now_ms() + EndingWriteMs : -1;
   sigset_t ends;
   sigemptyset(&ends);
-  for (int s : kEndSignals) sigaddset(&ends, s);
+  for (int s : EndSignals) sigaddset(&ends, s);
   // On the way out over the shared description, non-blocking just for these
   // bytes, so that a terminal that reads nothing cannot hold the exit.
   const int flags = !own_out_fd_ && ending ? fcntl(out_fd_, F_GETFL) : -1;

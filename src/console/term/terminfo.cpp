@@ -10,9 +10,9 @@ namespace korvalen {
 namespace {
 
 // In the order of Cap.
-const char* const Names[] = {"cup", "clear", "el",    "el1",   "ed",   "ech",  "hpa",  "vpa", "cuf",
-                             "cub", "cud",   "cuu",   "cuf1",  "cub1", "cud1", "cuu1", "il",  "il1",
-                             "dl",  "dl1",   "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
+const char* const Names[] = {"cup", "clear", "el",  "el1",   "ed",    "hpa",  "vpa",  "cuf",
+                             "cub", "cud",   "cuu", "cuf1",  "cub1",  "cud1", "cuu1", "il",
+                             "il1", "dl",    "dl1", "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
 static_assert(std::size(Names) == static_cast<size_t>(Cap::Count));
 
 // Padding ("$<5>", "$<50/>") is delay for real hardware at low speeds, which
@@ -32,6 +32,38 @@ std::string without_padding(const char* s) {
 }
 
 }  // namespace
+
+namespace terminfo {
+
+bool load(const char* type, int fd, std::string& why) {
+  use_env(FALSE);
+  int err = 0;
+  if (setupterm(type, fd, &err) != OK) {
+    why = std::string("unknown terminal type '") + type + "'";
+    return false;
+  }
+  return true;
+}
+
+void unload() { del_curterm(cur_term); }
+
+int number(const char* name) { return tigetnum(const_cast<char*>(name)); }
+
+const char* string(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+bool has_colour() {
+  const auto has = [](const char* name) {
+    const char* s = string(name);
+    return s != nullptr && !without_padding(s).empty();
+  };
+  return number("colors") > 0 && number("pairs") > 0 &&
+         ((has("setaf") && has("setab")) || (has("setf") && has("setb")) || has("scp"));
+}
+
+}  // namespace terminfo
 
 const char* Capabilities::name(Cap c) { return Names[static_cast<size_t>(c)]; }
 

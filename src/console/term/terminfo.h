@@ -1,6 +1,7 @@
-// The terminal's capabilities that the terminal door uses, by their terminfo
-// names, in one table; the parametrised ones filled in by tiparm once for
-// each set of parameters.
+// The terminal's description from the terminfo database: the terminal type
+// loaded, and the capabilities that the terminal door uses, by their
+// terminfo names, in one table; the parametrised ones filled in by tiparm
+// once for each set of parameters. The only file that includes term.h.
 #pragma once
 
 #include <array>
@@ -14,13 +15,32 @@
 
 namespace korvalen {
 
+// The terminal type in use, loaded once for the whole program.
+namespace terminfo {
+
+// Loads the description of terminal type `type` for the terminal on fd
+// (setupterm). The window's size is never taken from LINES or COLUMNS, which
+// may be stale. False, why saying so, where the database has no such type.
+bool load(const char* type, int fd, std::string& why);
+// Lets go of the description loaded.
+void unload();
+// A number of the type loaded (lines, cols): 0 or less where it has none.
+int number(const char* name);
+// The type loaded shows colours: colors and pairs, and a way to set them
+// (setaf and setab, setf and setb, or scp).
+bool has_colour();
+// A string of the type loaded as the database holds it (the key strings the
+// decoder learns); null where it has none.
+const char* string(const char* name);
+
+}  // namespace terminfo
+
 enum class Cap {
   cup,
   clear,
   el,
   el1,
   ed,
-  ech,
   hpa,
   vpa,
   cuf,
@@ -45,10 +65,10 @@ enum class Cap {
 
 class Capabilities {
  public:
-  // The strings of the terminal setupterm chose, without their padding.
+  // The strings of the type loaded, without their padding.
   static Capabilities from_terminfo();
   // Those of a terminal type from the terminfo database (tests): nothing
-  // where the type is unknown. Leaves the terminal setupterm chose as it was.
+  // where the type is unknown. Leaves the type loaded as it was.
   static std::optional<Capabilities> of_type(const std::string& type);
   // Strings given by hand (tests): those not named are absent.
   Capabilities(std::vector<std::pair<Cap, std::string>> strings, bool am, bool xenl);
@@ -57,8 +77,8 @@ class Capabilities {
   const std::string& str(Cap c) const { return strings_[static_cast<size_t>(c)]; }
   bool has(Cap c) const { return !str(c).empty(); }
   void set(Cap c, std::string s) { strings_[static_cast<size_t>(c)] = std::move(s); }
-  // The string with its parameters filled in; empty where the terminal has
-  // none. Kept, as the same few are asked for over and over.
+  // The string with its parameters filled in by tiparm; empty where the
+  // terminal has none. Memoised: the same few are asked for over and over.
   std::string_view fill(Cap c, int a, int b = 0) const;
   // Its length with the smallest parameters, which no other is shorter than.
   size_t least(Cap c) const;
