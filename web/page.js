@@ -36,6 +36,8 @@
   let settledWaiters = [];
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
+  // Started first, so that the WebAssembly loads while the page is made.
+  const hooks = loading();
 
   // What the live region last read, and the rows drawn since while the
   // program paused (the error line's blink) or after it (its message).
@@ -274,7 +276,7 @@
   window.Module = {
     korvalenPage: page,
     printErr(text) { console.error(text); },
-    ...loading(),
+    ...hooks,
   };
 
   window.korvalen = {
