@@ -378,6 +378,8 @@
         return {};
       },
       onAbort(what) { fail(`it stopped (${what})`); },
+      // Runs until the program first waits for a key (INVOKE_RUN=0).
+      onRuntimeInitialized() { Module._main(0, 0); },
     };
   }
 })();
