@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // What the web page costs, in headless Chromium (not a ctest):
 //
-//   node bench/web_measure.js [PAGE] [--rounds N] [--restarts N]
+//   node bench/web_measure.js [PAGE] [--rounds N] [--restarts N] [--against OTHER]
 //
 // PAGE defaults to build-web/web/index.html (emcmake cmake -S . -B build-web
 // && cmake --build build-web). puppeteer-core comes from tests/browser (npm ci
@@ -13,6 +13,8 @@
 //   program waiting for a key; and to the first animation frame after it,
 //   when that screen is painted. New tab each round, opened
 //   - from its file (browser cache of the file warm after the first round);
+//     with --against, OTHER's page from its file too, in turn with PAGE's,
+//     so that both see the same machine (say, the page of an older commit);
 //   - over http from 127.0.0.1 (gzip -9), empty cache: a new browser context
 //     each round, so no cache and no service worker;
 //   - over http with the service worker: one context whose service worker is
@@ -50,6 +52,8 @@ function option(name, dflt) {
 }
 const rounds = option('--rounds', 30);
 const restarts = option('--restarts', 500);
+const againstAt = args.indexOf('--against');
+const against = againstAt >= 0 ? path.resolve(args.splice(againstAt, 2)[1]) : null;
 const page = path.resolve(args[0] || path.join(root, 'build-web', 'web', 'index.html'));
 process.argv[2] = page;
 
@@ -194,7 +198,12 @@ async function heapOverRestarts(browser) {
     const ctx = await browser.createBrowserContext();
     try { return await firstScreen(ctx, url, network); } finally { await ctx.close(); }
   };
-  const fromFile = await firstScreens(rounds, () => firstScreen(browser.defaultBrowserContext(), file));
+  const other = [];
+  const fromFile = await firstScreens(rounds, async () => {
+    if (against) other.push(await firstScreen(browser.defaultBrowserContext(), 'file://' + against));
+    return firstScreen(browser.defaultBrowserContext(), file);
+  });
+  const fromOther = against && await firstScreens(other.length, async () => other.shift());
   const emptyCache = await firstScreens(rounds, () => contextOnce(server.url));
   const swCtx = await browser.createBrowserContext();
   {
@@ -215,9 +224,12 @@ async function heapOverRestarts(browser) {
 
   const size = transfer();
   console.log(`page: ${page}`);
+  if (against) console.log(`--against: ${against}`);
   console.log('first screen, navigation to korvalen.ready (in the DOM) and to the next frame (painted):');
-  for (const [name, st] of [['from the file', fromFile], ['http, empty cache', emptyCache],
-    ['http, service worker', withSw], ['http 1.6 Mbit/s 150 ms, empty', slow]]) {
+  const rowsOf = [['from the file', fromFile]];
+  if (against) rowsOf.push(['--against page, from its file', fromOther]);
+  rowsOf.push(['http, empty cache', emptyCache], ['http, service worker', withSw], ['http 1.6 Mbit/s 150 ms, empty', slow]);
+  for (const [name, st] of rowsOf) {
     console.log(`  ${name.padEnd(31)} DOM     ${fmt(st.dom)}`);
     console.log(`  ${''.padEnd(31)} painted ${fmt(st.painted)}`);
   }

@@ -44,7 +44,11 @@ function(korvalen_page target entry dir)
     -sENVIRONMENT=web
     # korvalen.wasm beside the script; page.js instantiates it (instantiateWasm),
     # from korvalen.wasm.js when the page is opened from a file.
-    -sINCOMING_MODULE_JS_API=[korvalenPage,print,printErr,instantiateWasm,onAbort]
+    # page.js calls main itself (onRuntimeInitialized): main's return at the
+    # first key wait would otherwise end in a thrown exit status, which costs
+    # a first screen some 2 ms.
+    -sINVOKE_RUN=0
+    -sINCOMING_MODULE_JS_API=[korvalenPage,print,printErr,instantiateWasm,onAbort,onRuntimeInitialized]
     -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
     -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,lengthBytesUTF8]
     -sINITIAL_MEMORY=1MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=256KB -sASYNCIFY_STACK_SIZE=65536

@@ -36,6 +36,8 @@
   let settledWaiters = [];
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
+  // Started first, so that the WebAssembly loads while the page is made.
+  const hooks = loading();
 
   // What the live region last read, and the rows drawn since while the
   // program paused (the error line's blink) or after it (its message).
@@ -79,7 +81,8 @@
   const page = {
     wake: null,
     drawRow(r, text) {
-      rowEls[r].textContent = text;
+      // The row's one text node changed in place: no node made per row drawn.
+      rowEls[r].firstChild.data = text;
       if (pausing) blinked.add(r);
     },
     pausing(on) {
@@ -246,18 +249,21 @@
       try { localStorage.setItem('korvalen-turn', '1'); } catch (e) { /* said this once only */ }
     }
     pageEl.classList.toggle('side', keysEl.open && vw > vh && vh < 600);
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    // The probe is out of the flow, so that one layout measures it and the
+    // rest of the page as they are without it.
     const probe = document.createElement('span');
     probe.textContent = '0'.repeat(COLS);
+    probe.style.position = 'absolute';
     probe.style.fontSize = '100px';
     screenEl.appendChild(probe);
     const perPx = probe.getBoundingClientRect().width / 100;
-    screenEl.removeChild(probe);
     const below = belowEl.getBoundingClientRect();
+    screenEl.removeChild(probe);
     const side = pageEl.classList.contains('side');
     // Room for the focus ring, and a margin.
     const w = (side ? vw - below.width - 4 : vw * 0.98) - 6;
     const h = (side ? vh : vh - below.height) * 0.99 - 6;
-    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     const size = Math.max(4, Math.floor(Math.min(w / perPx, h / (ROWS * 1.25), 2.5 * rem)));
     screenEl.style.fontSize = size + 'px';
   }
@@ -270,7 +276,7 @@
   window.Module = {
     korvalenPage: page,
     printErr(text) { console.error(text); },
-    ...loading(),
+    ...hooks,
   };
 
   window.korvalen = {
@@ -336,8 +342,14 @@
         const s = document.createElement('script');
         s.src = 'korvalen.wasm.js';
         s.onload = () => {
-          const text = atob(window.korvalenWasm);
+          const base64 = window.korvalenWasm;
           delete window.korvalenWasm;
+          // The engine's own decoder where there is one: a loop takes ms.
+          if (Uint8Array.fromBase64) {
+            resolve(Uint8Array.fromBase64(base64));
+            return;
+          }
+          const text = atob(base64);
           const bytes = new Uint8Array(text.length);
           for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
           resolve(bytes);
@@ -366,6 +378,8 @@
         return {};
       },
       onAbort(what) { fail(`it stopped (${what})`); },
+      // Runs until the program first waits for a key (INVOKE_RUN=0).
+      onRuntimeInitialized() { Module._main(0, 0); },
     };
   }
 })();

@@ -63,7 +63,7 @@ lib.run(async (browser) => {
   await page.evaluate(() => {
     window.drawn = 0;
     const row = document.querySelectorAll('#screen .row')[12];
-    new MutationObserver(() => { if (row.textContent.trim()) window.drawn++; }).observe(row, { childList: true });
+    new MutationObserver(() => { if (row.textContent.trim()) window.drawn++; }).observe(row, { childList: true, characterData: true, subtree: true });
     const data = new DataTransfer();
     data.setData('text/plain', '1\n3\n');
     document.getElementById('screen').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
