@@ -15,11 +15,11 @@ namespace {
 
 // Whether this call, the count-th of name, is to be refused.
 bool refused(const char* name, int count) {
-  const char* spec = std::getenv("KORVALEN_REFUSE");
+  const char* wanted = std::getenv("KORVALEN_REFUSE");
   const std::size_t length = std::strlen(name);
-  if (spec == nullptr || std::strncmp(spec, name, length) != 0) return false;
-  if (spec[length] == '\0') return true;
-  return spec[length] == ':' && std::atoi(spec + length + 1) == count;
+  if (wanted == nullptr || std::strncmp(wanted, name, length) != 0) return false;
+  if (wanted[length] == '\0') return true;
+  return wanted[length] == ':' && std::atoi(wanted + length + 1) == count;
 }
 
 template <typename F>

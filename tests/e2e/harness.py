@@ -13,7 +13,7 @@ import tempfile
 import time
 import itertools
 
-from ptydrive import SLOWDOWN, deadline
+from ptydrive import SLOWDOWN, children, deadline
 
 _ids = itertools.count()
 
@@ -130,20 +130,7 @@ class Tmux:
 
     def program_pid(self):
         """The pid of the program: the pane's own process or a child of it."""
-        import ptydrive
-        exe = os.path.realpath(self.binary)
-        end = deadline(None)
-        while True:
-            pane = self.pane_pid()
-            for pid in [pane] + ptydrive.children(pane):
-                try:
-                    if os.readlink("/proc/%d/exe" % pid) == exe:
-                        return pid
-                except OSError:
-                    pass
-            if time.monotonic() >= end:
-                raise Timeout("no %s in the pane" % self.binary)
-            time.sleep(0.01)
+        return program_pid(self.pane_pid(), self.binary)
 
     def send_taken(self, data):
         """send_hex(data), then waits until the program has read it and is
@@ -271,6 +258,23 @@ class Tmux:
 
 
 BINARY = None
+
+
+def program_pid(parent, binary=None):
+    """The pid of the program (BINARY unless named): parent itself or one of
+    its children."""
+    exe = os.path.realpath(binary or BINARY)
+    end = deadline(None)
+    while True:
+        for pid in [parent] + children(parent):
+            try:
+                if os.readlink("/proc/%d/exe" % pid) == exe:
+                    return pid
+            except OSError:
+                pass
+        if time.monotonic() >= end:
+            raise Timeout("no %s under pid %d" % (binary or BINARY, parent))
+        time.sleep(0.01)
 
 
 def _release():

@@ -169,7 +169,7 @@ class DesktopEntry(unittest.TestCase):
                 self.assertEqual(folder, "%dx%d" % (n, n))
                 self.assertEqual(png_size(png), (n, n))
                 sizes.add(n)
-        # 48x48 is the one size the icon theme specification requires.
+        # 48x48 is the one size an icon theme must have.
         self.assertTrue({16, 24, 32, 48, 64, 128, 256} <= sizes, sorted(sizes))
 
 
@@ -271,8 +271,8 @@ class BashCompletion(unittest.TestCase):
 
     def completions(self, env, load):
         """{typed: COMPREPLY} for every case, completing the way bash does."""
-        script = [load, "spec=$(complete -p korvalen) || exit 1", 'echo "$spec"',
-                  'fn=${spec#*-F }; fn=${fn%% *}']
+        script = [load, "rule=$(complete -p korvalen) || exit 1", 'echo "$rule"',
+                  'fn=${rule#*-F }; fn=${fn%% *}']
         for words, _ in self.CASES:
             quoted = " ".join("'%s'" % w for w in ["korvalen", *words])
             script.append("COMP_WORDS=(%s); COMP_CWORD=%d; COMP_LINE=\"${COMP_WORDS[*]}\"; "
@@ -282,10 +282,10 @@ class BashCompletion(unittest.TestCase):
         out = bash("\n".join(script), env).splitlines()
         return out[0], [line[1:-1].split() for line in out[1:]]
 
-    def check(self, spec, replies):
-        self.assertIn(" -F ", spec)
+    def check(self, rule, replies):
+        self.assertIn(" -F ", rule)
         # Neither file names nor anything else in place of nothing to offer.
-        self.assertNotRegex(spec, r"-o (default|filenames|bashdefault)")
+        self.assertNotRegex(rule, r"-o (default|filenames|bashdefault)")
         self.assertEqual(len(replies), len(self.CASES))
         for (words, expected), got in zip(self.CASES, replies):
             with self.subTest(typed=" ".join(words)):

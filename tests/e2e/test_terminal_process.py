@@ -21,9 +21,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import Tmux  # noqa: E402
+from harness import Tmux, program_pid  # noqa: E402
 from screens import MARK_B, MARK_J, MARK_J_LAST, MARK_Z, MSG_BCD, MSG_J  # noqa: E402
-from ptydrive import SLOWDOWN, Pty, deadline, children, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
+from ptydrive import SLOWDOWN, Pty, deadline, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
 
 TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
 FIRST = MARK_J.encode()
@@ -45,21 +45,6 @@ def run_on_pty(term="xterm-256color", **kw):
     p = Pty([harness.BINARY], term=term, **kw)
     p.expect(MARK_J_LAST.encode())
     return p
-
-
-def program_pid(parent):
-    """The korvalen process among `parent`'s children."""
-    target = os.path.realpath(harness.BINARY)
-    end = deadline(None)
-    while time.monotonic() < end:
-        for pid in children(parent):
-            try:
-                if os.readlink("/proc/%d/exe" % pid) == target:
-                    return pid
-            except OSError:
-                pass
-        time.sleep(0.01)
-    raise AssertionError("no korvalen process under pid %d" % parent)
 
 
 _ids = itertools.count()

@@ -17,10 +17,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import Tmux  # noqa: E402
+from harness import Tmux, program_pid  # noqa: E402
 from ptydrive import Pty, deadline, wait_ended, wait_waiting  # noqa: E402
 from screens import MARK_B, MARK_HELP, MARK_J, MARK_Z, MSG_BCD  # noqa: E402
-from test_terminal_process import ShellPane, on_screen_b, program_pid  # noqa: E402
+from test_terminal_process import ShellPane, on_screen_b  # noqa: E402
 
 FIRST = MARK_J.encode()
 MSG_B_2 = MSG_BCD[1]

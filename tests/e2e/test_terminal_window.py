@@ -17,8 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import Tmux  # noqa: E402
-from test_terminal_process import program_pid  # noqa: E402
+from harness import Tmux, program_pid  # noqa: E402
 from screens import MARK_B, MARK_J, MSG_BCD  # noqa: E402
 
 # linux has no alternate screen and draws differently; xterm-256color is the
