@@ -18,6 +18,7 @@
 #include "console/term/painter.h"
 #include "console/virtual_console.h"
 #include "forms/forms.h"
+#include "frame/frame.h"
 #include "frame/program.h"
 #include "plan/plan.h"
 #include "xterm_caps.h"
@@ -38,10 +39,9 @@ struct Session {
   // Runs from the start over the scripted keys; returns when the program
   // waits for a key the script does not have, or has ended.
   void go() {
-    try {
-      status = p.run();
+    if (const std::optional<int> s = run_scripted(p, con)) {
+      status = *s;
       ended = true;
-    } catch (const KeysExhausted&) {
     }
   }
   std::string row(int r) const { return con.screen().row_text(r - 1); }
@@ -84,9 +84,8 @@ void BM_TypicalRun(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalRun);
 
-// One keystroke on screen d, through the same routines the screen's key loop
-// calls (read the key, hand it to the screen's handler). The keys cycle
-// digit, Tab, digit, Tab, which brings the form back to where it started.
+// One keystroke on screen d, fed to the program as a door feeds it. The keys
+// cycle digit, Tab, digit, Tab, which brings the form back to where it started.
 void BM_KeystrokeOnScreenD(benchmark::State& state) {
   Session s;
   script(s.con, "129");
@@ -99,16 +98,12 @@ void BM_KeystrokeOnScreenD(benchmark::State& state) {
   const uint16_t cycle[4] = {key_for_char('7'), k::Tab, key_for_char('8'), k::Tab};
   uint64_t i = 0;
   for (auto _ : state) {
-    s.con.push_key(cycle[i++ & 3]);
-    TAPEKEYS(s.p);
-    TAPEEDID(s.p);
+    feed_key(s.p, cycle[i++ & 3]);
     benchmark::DoNotOptimize(s.p.TAPE_CURR_CURSPOS);
   }
   // Stop on a whole cycle so the form is back at its first field.
   while ((i & 3) != 0) {
-    s.con.push_key(cycle[i++ & 3]);
-    TAPEKEYS(s.p);
-    TAPEEDID(s.p);
+    feed_key(s.p, cycle[i++ & 3]);
   }
   if (s.p.TAPE_NXT_JMP != Entry::None || s.con.cursor() != start_cursor || s.row(6).substr(18, 1) != "7" ||
       s.row(6).substr(31, 1) != "8") {

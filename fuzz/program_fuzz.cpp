@@ -45,12 +45,12 @@
 #include <vector>
 
 #include "console/virtual_console.h"
+#include "frame/frame.h"
 #include "frame/program.h"
 
 namespace {
 
 using korvalen::FieldDescriptor;
-using korvalen::KeysExhausted;
 using korvalen::Program;
 using korvalen::Screen;
 using korvalen::VirtualConsole;
@@ -248,13 +248,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
 
-  int status;
-  try {
-    status = p.run();
-  } catch (const KeysExhausted&) {
+  const std::optional<int> ended = korvalen::run_scripted(p, con);
+  if (!ended) {
     check_state(p, con);  // the last key is fully processed too
     return 0;
   }
+  const int status = *ended;
   if (status != 0 || !con.ended() || con.ended()->status != 0) {
     const std::string msg = con.ended() ? con.ended()->message : std::string("(run returned without ending)");
     fail(

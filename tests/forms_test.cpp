@@ -221,7 +221,7 @@ TEST(PreviousScreen, TableFaultsAreFatal) {
   EXPECT_EQ(con2.ended()->message, "tape:  scrn nbr not found in tbl tape_scrn");
 }
 
-TEST(ErrorLine, PauseEndsAfterTwoTicksAcrossMidnightAndRestoresTheWorkArea) {
+TEST(ErrorLine, PauseIsAHeldFrameOverAfterTwoTicksAcrossMidnight) {
   struct Case {
     std::initializer_list<uint32_t> ticks;
     uint32_t reads;
@@ -232,6 +232,7 @@ TEST(ErrorLine, PauseEndsAfterTwoTicksAcrossMidnightAndRestoresTheWorkArea) {
       {{100, 101, 101, 101, 102}, 5},
       {{1573039, 1}, 2},                // elapsed 2 across midnight: no day-long wait
       {{1573039, 0, 1}, 3},             // elapsed 1, then 2
+      {{100, 99}, 2},                   // the clock set back: over at once
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -240,11 +241,56 @@ TEST(ErrorLine, PauseEndsAfterTwoTicksAcrossMidnightAndRestoresTheWorkArea) {
     Program p(con);
     for (int i = 0; i < 99; ++i) p.WK99_99[i] = static_cast<uint8_t>(i * 7);
     con.push_ticks(c.ticks);
+    p.crps(7, 1);
+    con.write_string("tape:  an old message$");
     p.TAPE_ERRROW = 7;
     TAPE_BLINKERR(p);
+    con.write_string("tape:  the new one$");
+    // The program does not wait: the start count is read, the rest is the
+    // door's, which shows the line blank until the pause is over.
+    EXPECT_EQ(con.tick_reads(), 1u);
+    ASSERT_TRUE(con.holding());
+    EXPECT_EQ(con.held().start, *c.ticks.begin());
+    EXPECT_EQ(con.held().ticks, 1);
+    EXPECT_EQ(trimmed(con.held().frame.row_text(6)), "");
+    // The cursor as the two rows of blanks left it.
+    EXPECT_EQ(con.held().frame.row(), 8);
+    EXPECT_EQ(con.held().frame.col(), 0);
+    con.play_holds();
+    EXPECT_FALSE(con.holding());
     EXPECT_EQ(con.tick_reads(), c.reads);
+    EXPECT_EQ(trimmed(con.screen().row_text(6)), "tape:  the new one");
     for (int i = 0; i < 99; ++i) ASSERT_EQ(p.WK99_99[i], static_cast<uint8_t>(i * 7)) << i;
-    EXPECT_EQ(con.cursor(), 6 << 8);
+  }
+}
+
+TEST(ErrorLine, HeldFrameSaysHowLongTheDoorWaits) {
+  // A tick is 86400000 / 1573040 ms, about 54.9; tick k begins at the first
+  // millisecond m with m * 1573040 / 86400000 >= k.
+  struct Case {
+    uint32_t start;
+    int32_t ticks;
+    long long now_ms;
+    long long left;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {100, 1, 5493, 110},             // tick 100 began at 5493: tick 102 at 5603
+      {100, 1, 5602, 1},
+      {100, 1, 5603, 0},               // over
+      {1573039, 1, 86399990, 65},      // across midnight: tick 1 of the next day at 55
+      {1573039, 1, 40, 15},            // past midnight already
+      {1573039, 1, 55, 0},
+      {100, 1, 5000, 0},               // the clock set back: over at once
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << &c - cases);
+    HeldFrame h;
+    h.start = c.start;
+    h.ticks = c.ticks;
+    EXPECT_EQ(h.ms_left(c.now_ms), c.left);
+    EXPECT_EQ(h.over(Console::ticks_of_day(c.now_ms)), c.left == 0);
   }
 }
 

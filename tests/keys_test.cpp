@@ -128,9 +128,13 @@ TEST(Keys, NextKeyRemovesTheMessage) {
 TEST(Keys, RefusedKeyPausesOneToTwoTicksWithTheLineBlank) {
   Session r;
   r.con.push_ticks({500, 500, 501, 501, 502});
+  std::vector<std::string> held;
+  r.con.on_hold = [&](const HeldFrame& h) { held.push_back(trimmed(h.frame.row_text(12))); };
   r.type("x").go();
   // Two ticks had to pass: the start count and four more reads.
   EXPECT_EQ(r.con.tick_reads(), 5u);
+  // One frame held, with the line blank; then the message.
+  EXPECT_EQ(held, std::vector<std::string>{""});
   EXPECT_EQ(trimmed(r.row(13)), "tape:  enter 1, 3, or esc");
 }
 

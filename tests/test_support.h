@@ -9,6 +9,7 @@
 
 #include "console/key_decoder.h"
 #include "console/virtual_console.h"
+#include "frame/frame.h"
 #include "frame/program.h"
 
 namespace korvalen::testing {
@@ -33,10 +34,9 @@ struct Session {
   Session& go() {
     if (ran_) ADD_FAILURE() << "a session runs once";
     ran_ = true;
-    try {
-      status = p->run();
+    if (const std::optional<int> s = run_scripted(*p, con)) {
+      status = *s;
       ended = true;
-    } catch (const KeysExhausted&) {
     }
     return *this;
   }

@@ -31,4 +31,15 @@ void Console::write_string(const uint8_t* text) {
   }
 }
 
+long long HeldFrame::ms_left(long long ms_of_day) const {
+  const uint32_t now = Console::ticks_of_day(ms_of_day);
+  if (over(now)) return 0;
+  // Past midnight since the start, the time of day counts on from the start's day.
+  if (now < start) ms_of_day += MsPerDay;
+  // The first millisecond whose tick count ends the pause.
+  const long long end_tick = static_cast<long long>(start) + ticks + 1;
+  const long long end_ms = (end_tick * MsPerDay + TicksPerDay - 1) / TicksPerDay;
+  return end_ms > ms_of_day ? end_ms - ms_of_day : 1;
+}
+
 }  // namespace korvalen

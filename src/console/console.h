@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,31 @@ struct Terminated {
   std::string message;
 };
 
+// A pause on the way to the next key: the screen as it stood when the pause
+// began, to be shown until more than `ticks` timer ticks have passed since
+// `start`; what the program drew after it shows once the time is up. The
+// program does not wait for it: the door that shows the screen does.
+struct HeldFrame {
+  static constexpr uint32_t TicksPerDay = 1573040;
+  static constexpr long long MsPerDay = 86400000;
+
+  Screen frame;
+  uint32_t start = 0;
+  int32_t ticks = 0;
+
+  // Whether the pause is over at tick count `now`. A count below the start
+  // means midnight has passed (or the clock was set back, which ends the
+  // pause at once, as a day seems to have gone by).
+  bool over(uint32_t now) const {
+    if (now < start) now += TicksPerDay;
+    return static_cast<int32_t>(now - start) > ticks;
+  }
+  // Milliseconds from `ms_of_day` (local time) until the tick count that ends
+  // the pause begins: 0 when it is over, else at least 1. A door waits this
+  // long, then looks at the tick count again.
+  long long ms_left(long long ms_of_day) const;
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -30,8 +56,8 @@ class Console {
   // whatever its value, so a control code never moves the cursor elsewhere.
   void write_char(uint8_t c) { screen_.put_glyph(c); }
 
-  // BIOS keyboard: wait for a key, scan code high, character low.
-  virtual uint16_t read_key() = 0;
+  // Keys (scan code high, character low) are not read from here: the door
+  // feeds each one to the program, which runs until it needs the next.
 
   // BIOS video: cursor position row high / column low, both from 0.
   uint16_t cursor() const { return static_cast<uint16_t>(screen_.row() << 8 | screen_.col()); }
@@ -50,8 +76,14 @@ class Console {
   static uint32_t ticks_of_day(long long ms_since_midnight) {
     return static_cast<uint32_t>(ms_since_midnight * 1573040LL / 86400000LL % 1573040LL);
   }
-  // Called between two reads of the tick count while the program waits on it.
-  virtual void idle() {}
+  // Marks the screen as it stands to be held from tick count `start` for
+  // `ticks` ticks (HeldFrame); the program goes on at once.
+  void hold(uint32_t start, int32_t ticks) { holds_.push_back({screen_, start, ticks}); }
+  // The held frames not yet shown to their end, oldest first. A door shows
+  // the first until it is over, then lets it go.
+  bool holding() const { return !holds_.empty(); }
+  HeldFrame& held() { return holds_.front(); }
+  void let_go() { holds_.pop_front(); }
   // Resize the memory block at the given segment; 0 or the DOS error code.
   virtual uint16_t resize_memory(uint16_t segment, uint16_t paragraphs) = 0;
 
@@ -68,6 +100,7 @@ class Console {
 
  private:
   Screen screen_;
+  std::deque<HeldFrame> holds_;
   std::optional<Terminated> ended_;
 };
 

@@ -11,9 +11,6 @@
 
 namespace korvalen {
 
-// Thrown when the program asks for a key and the script has none left.
-struct KeysExhausted {};
-
 class VirtualConsole : public Console {
  public:
   void push_key(uint16_t key) { keys_.push_back(key); }
@@ -28,10 +25,17 @@ class VirtualConsole : public Console {
   void set_equipment(uint16_t word) { equipment_ = word; }
   void set_resize_result(uint16_t code) { resize_result_ = code; }
 
-  // Called before every key is handed out (after the first wait), with the key.
+  // Called before every key is handed out, with the key.
   std::function<void(uint16_t)> on_key;
+  // Called with each held frame as it begins to be shown.
+  std::function<void(const HeldFrame&)> on_hold;
 
-  uint16_t read_key() override;
+  // The next scripted key, for the program to be fed; none when the script
+  // has run out.
+  std::optional<uint16_t> next_key();
+  // Shows every held frame to its end: reads the tick count until each is over.
+  void play_holds();
+
   uint16_t equipment() const override { return equipment_; }
   uint32_t ticks() override;
   uint16_t resize_memory(uint16_t, uint16_t paragraphs) override {

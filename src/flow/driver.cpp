@@ -3,6 +3,7 @@
 #include "forms/forms.h"
 #include "frame/exits.h"
 #include "frame/frame.h"
+#include "help/help.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
 #include "util/bytes.h"
@@ -20,8 +21,8 @@ void prepare_a(Program& p) {
 void prepare_d(Program& p) { p.SCRN_OFFS = p.J3 == 'y' ? KEYS_RESULTS_J3 : KEYS_RESULTS; }
 
 // Screen j compares whole keys: only the main-row digits are answers.
-Entry screen_j_key(Program& p) {
-  TAPEKEYS(p);
+Entry screen_j_key(Program& p, uint16_t key) {
+  TAPEKEYS(p, key);
   switch (p.TAPE_SAVE_KEYS) {
     case 0x0433:  // main-row "3": the other-device path
       p.J3 = 'y';
@@ -84,7 +85,21 @@ Entry after_handler(const Program& p, Entry self, Entry forward) {
   return p.TAPE_SAVE_SUBR == '4' ? forward : self;
 }
 
-Entry step(Program& p, Entry at) {
+// Steps whose first statement takes a key: the flow stops before one of them
+// until it is fed a key.
+constexpr Entry KEY_STEPS[] = {Entry::TAPE2000, Entry::TAPE7000, Entry::TAPEF000,
+                               Entry::TAPEJ000, Entry::TAPEN000, Entry::TAPER000,
+                               Entry::TAPEV000, Entry::SOZZ_KEY, Entry::SOFF_KEY};
+
+bool takes_key(Entry at) {
+  for (Entry k : KEY_STEPS)
+    if (k == at) return true;
+  return false;
+}
+
+// One step of the flow from `at`; `key` is the key fed, for a step that takes
+// one. Returns where the flow goes on.
+Entry step(Program& p, Entry at, uint16_t key) {
   for (const auto& b : BUILD_POINTS)
     if (b.at == at) {
       b.build(p);
@@ -92,7 +107,7 @@ Entry step(Program& p, Entry at) {
     }
   for (const auto& k : KEY_POINTS)
     if (k.at == at) {
-      TAPEKEYS(p);
+      TAPEKEYS(p, key);
       if (k.prepare != nullptr) k.prepare(p);
       k.handler(p);
       const Entry next = after_handler(p, at, k.forward);
@@ -100,21 +115,22 @@ Entry step(Program& p, Entry at) {
       TAPEBLDE(p);  // screen d is complete
       return Entry::TAPEV000;
     }
+  if (const Entry next = help_step(p, at, key); next != Entry::None) return next;
   switch (at) {
     case Entry::TAPE2000:
-      return screen_j_key(p);
+      return screen_j_key(p, key);
     case Entry::TAPE9000:
       computer_picks(p);
       return Entry::TAPEQ000;
     case Entry::TAPEF000:
-      TAPEKEYS(p);
+      TAPEKEYS(p, key);
       prepare_a(p);
       return Entry::TAPEG000;
     case Entry::TAPEG000:
       TAPEEDIA(p);
       return after_handler(p, Entry::TAPEF000, Entry::TAPEI000);
     case Entry::TAPEV000:
-      TAPEKEYS(p);
+      TAPEKEYS(p, key);
       p.TBL_OFFS = TAPEE_SCANCLASS.data();
       p.JMP_OFFS = Entry::TAPEV000;
       TAPEEDIE(p);
@@ -127,10 +143,16 @@ Entry step(Program& p, Entry at) {
   }
 }
 
+// Runs the steps from `at` until one needs a key, and stops there.
+void run_until_key(Program& p, Entry at) {
+  while (!takes_key(at)) at = step(p, at, 0);
+  p.waiting_at = at;
+}
+
 }  // namespace
 
-void run_screens(Program& p) {
-  for (Entry at = Entry::TAPE1000;;) at = step(p, at);
-}
+void start_screens(Program& p) { run_until_key(p, Entry::TAPE1000); }
+
+void feed_screens(Program& p, uint16_t key) { run_until_key(p, step(p, p.waiting_at, key)); }
 
 }  // namespace korvalen

@@ -5,8 +5,11 @@
 
 namespace korvalen {
 
-// Runs the screens from the first one; returns only by termination.
-void run_screens(Program& p);
+// The screens from the first one, until they need a key.
+void start_screens(Program& p);
+// The screens from the step that waits for a key, with this key, until they
+// need the next one.
+void feed_screens(Program& p, uint16_t key);
 
 void TAPE_PREVSCRN(Program& p);
 void TAPE_F6(Program& p);

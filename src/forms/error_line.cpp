@@ -8,8 +8,6 @@ const char* const ERROR_LINE_BLANKS =
     "                                                                                $";
 
 namespace {
-constexpr uint32_t TicksPerDay = 1573040;
-
 void store32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -22,16 +20,11 @@ uint32_t load32(const uint8_t* at) {
 
 void STALL(Program& p) {
   MOVS(p.con, p.WK99_99, p.SAVE_OTHER_WK99_TOP, sizeof p.SAVE_OTHER_WK99_TOP);
-  // The two counts live in the work area while the pause lasts.
+  // The start count lives in the work area while the pause is marked. The
+  // screen as it stands is held for the pause's ticks by the door that shows
+  // it; the program goes on at once to what follows the pause.
   store32(p.WK99_99, p.con.ticks());
-  for (;;) {
-    uint32_t now = p.con.ticks();
-    if (now < load32(p.WK99_99)) now += TicksPerDay;  // midnight passed
-    store32(p.WK99_99 + 4, now);
-    const auto elapsed = static_cast<int32_t>(load32(p.WK99_99 + 4) - load32(p.WK99_99));
-    if (elapsed > p.BEL2_NBR_TICKS) break;
-    p.con.idle();
-  }
+  p.con.hold(load32(p.WK99_99), p.BEL2_NBR_TICKS);
   CRPS(p.con, p.scr);
   MOVS(p.con, p.SAVE_OTHER_WK99_TOP, p.WK99_99, sizeof p.SAVE_OTHER_WK99_TOP);
 }

@@ -8,8 +8,8 @@
 
 namespace korvalen {
 
-// Key reader and cursor services.
-void TAPEKEYS(Program& p);
+// Key reader and cursor services. TAPEKEYS takes the key the program was fed.
+void TAPEKEYS(Program& p, uint16_t key);
 void TAPE_CURPOS(Program& p);
 void TAPE_SET_CURSPOS(Program& p, uint16_t pos);
 void TAPE_GET_CURRPAGE(Program& p);

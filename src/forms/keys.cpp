@@ -25,10 +25,10 @@ void TAPE_SET_CURSPOS(Program& p, uint16_t pos) {
   p.con.set_cursor(pos);
 }
 
-void TAPEKEYS(Program& p) {
+void TAPEKEYS(Program& p, uint16_t key) {
   p.TAPE_NXT_JMP = Entry::None;
   TAPE_CURPOS(p);
-  p.TAPE_SAVE_KEYS = p.con.read_key();
+  p.TAPE_SAVE_KEYS = key;
   if (!storable(p.TAPE_SAVE_KEYS) || p.GENE_EX_ADRTBL == nullptr) return;
   // The bounds hold between keys; checking them keeps a stray key from ever
   // writing outside the field.

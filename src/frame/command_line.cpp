@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console/virtual_console.h"
+#include "frame/frame.h"
 #include "frame/program.h"
 #include "plan/plan_data.h"
 
@@ -87,13 +88,13 @@ Reply run_stages(const std::vector<Stage>& stages) {
     }
   };
   try {
-    const int status = p->run();
-    // Nothing in a script ends the program; only an internal check could.
-    const auto& ended = con.ended();
-    return {
-        status == 0 ? ExitRefused : status, "",
-        "korvalen: " + (ended && !ended->message.empty() ? ended->message : "ended early") + "\n"};
-  } catch (const KeysExhausted&) {
+    if (const std::optional<int> status = run_scripted(*p, con)) {
+      // Nothing in a script ends the program; only an internal check could.
+      const auto& ended = con.ended();
+      return {
+          *status == 0 ? ExitRefused : *status, "",
+          "korvalen: " + (ended && !ended->message.empty() ? ended->message : "ended early") + "\n"};
+    }
   } catch (const StoppedEarly&) {
   }
 

@@ -1,6 +1,7 @@
 // The one data area of a run, and the program that works on it. Every routine
-// takes the program and talks through the named variables below; a test makes
-// a fresh Program over a console, feeds it keys and reads its screen.
+// takes the program and talks through the named variables below; a door (or a
+// test) makes a fresh Program over a console, feeds it keys and reads its
+// screen.
 #pragma once
 
 #include <cstddef>
@@ -19,21 +20,25 @@ using Routine = void (*)(Program&);
 // Places in the screen sequence at which the flow can continue; 0 is none.
 enum class Entry : uint16_t {
   None = 0,
-  TAPE1000,  // start, start over: build screen j
-  TAPE2000,  // screen j, next key
-  TAPE5000,  // screen z, build
-  TAPE7000,  // screen z, next key
-  TAPE9000,  // computer picks
-  TAPEE000,  // screen a, build
-  TAPEF000,  // screen a, next key
-  TAPEG000,  // screen a, handle key
-  TAPEI000,  // screen b, build
-  TAPEJ000,  // screen b, next key
-  TAPEM000,  // screen c, build
-  TAPEN000,  // screen c, next key
-  TAPEQ000,  // screen d, build
-  TAPER000,  // screen d, next key
-  TAPEV000,  // results, next key
+  TAPE1000,   // start, start over: build screen j
+  TAPE2000,   // screen j, next key
+  TAPE5000,   // screen z, build
+  TAPE7000,   // screen z, next key
+  TAPE9000,   // computer picks
+  TAPEE000,   // screen a, build
+  TAPEF000,   // screen a, next key
+  TAPEG000,   // screen a, handle key
+  TAPEI000,   // screen b, build
+  TAPEJ000,   // screen b, next key
+  TAPEM000,   // screen c, build
+  TAPEN000,   // screen c, next key
+  TAPEQ000,   // screen d, build
+  TAPER000,   // screen d, next key
+  TAPEV000,   // results, next key
+  SOZZ_PAGE,  // help on screen z: draw the page
+  SOZZ_KEY,   // help on screen z: next key
+  SOFF_PAGE,  // help on screen a: draw the page
+  SOFF_KEY,   // help on screen a: next key
 };
 
 // Rows binding a key class to a routine.
@@ -101,9 +106,6 @@ struct Texts {
 struct Program {
   explicit Program(Console& console) : con(console) {}
 
-  // Runs the program from start-up to its end; returns the exit status.
-  int run();
-
   // The text at a span of one of the texts.
   uint8_t* slot(SlotText& t, Span s) { return t.at(s); }
   // Cursor to a row and column counted from 1, checked.
@@ -121,7 +123,8 @@ struct Program {
   uint16_t TAPESTACK = 0;
   uint16_t TAPEPSP = 0;
 
-  // Screen flow.
+  // Screen flow. The flow stops at a step that takes a key until it is fed one.
+  Entry waiting_at = Entry::None;
   Entry TAPE_NXT_JMP = Entry::None;
   uint16_t TAPE_SAVE_KEYS = 0;
   uint8_t TAPE_SAVE_SUBR = 0;

@@ -52,17 +52,35 @@ void TAPE_EXIT(Program& p) {
   p.con.terminate(ExitNormal);
 }
 
-int Program::run() {
+void start_program(Program& p) {
   try {
     // The stack is the last thing in the image, in the data segment's frame.
-    TAPESTACK = StackTop;
-    TAPEPSEN(*this, 0x0800);
-    TAPEMEMG(*this);
-    run_screens(*this);
-  } catch (const Terminated& t) {
-    return t.status;
+    p.TAPESTACK = StackTop;
+    TAPEPSEN(p, 0x0800);
+    TAPEMEMG(p);
+    start_screens(p);
+  } catch (const Terminated&) {
+    // How it ended is the console's to tell.
   }
-  return ExitFatal;
+}
+
+void feed_key(Program& p, uint16_t key) {
+  if (p.con.ended()) return;
+  try {
+    feed_screens(p, key);
+  } catch (const Terminated&) {
+  }
+}
+
+std::optional<int> run_scripted(Program& p, VirtualConsole& con) {
+  start_program(p);
+  for (;;) {
+    con.play_holds();
+    if (con.ended()) return con.ended()->status;
+    const std::optional<uint16_t> key = con.next_key();
+    if (!key) return std::nullopt;
+    feed_key(p, *key);
+  }
 }
 
 }  // namespace korvalen

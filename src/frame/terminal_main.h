@@ -14,6 +14,7 @@
 
 #include "console/term/terminal_console.h"
 #include "frame/command_line.h"
+#include "frame/frame.h"
 #include "frame/program.h"
 
 namespace korvalen {
@@ -43,7 +44,8 @@ int run_in_terminal(int argc, char** argv) {
     return 2;
   }
   auto program = std::make_unique<Program>(console);
-  const int status = program->run();
+  start_program(*program);
+  const int status = console.run([&](uint16_t key) { feed_key(*program, key); });
   const bool given_back = console.stop(why);
   const auto& ended = console.ended();
   if (ended && !ended->message.empty()) std::fprintf(stderr, "korvalen: %s\n", ended->message.c_str());

@@ -17,6 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/virtual_console.h"
+#include "frame/frame.h"
 #include "frame/program.h"
 
 namespace {
@@ -79,10 +80,7 @@ int main(int argc, char** argv) {
     if (starts_step[next_key++]) screens.push_back(snapshot(con));
   };
   auto program = std::make_unique<korvalen::Program>(con);
-  try {
-    program->run();
-  } catch (const korvalen::KeysExhausted&) {
-  }
+  korvalen::run_scripted(*program, con);
   screens.push_back(snapshot(con));
 
   std::string out = "[";

@@ -18,7 +18,6 @@ namespace korvalen {
 namespace {
 
 constexpr int EscDelayMs = 25;
-constexpr int IdlePollMs = 5;
 // How often a program in the background looks whether it is in front again
 // (a running job brought to the front gets no signal).
 constexpr int BackgroundPollMs = 200;
@@ -127,6 +126,22 @@ std::string enter_modes(const Capabilities& c) {
 std::string leave_modes(const Capabilities& c) {
   const bool alternate = c.has(Cap::smcup) && c.has(Cap::rmcup);
   return (alternate ? c.str(Cap::rmcup) : c.clear_or_home()) + c.str(Cap::rmkx) + PasteOff;
+}
+
+// A write on the blocking description the shell shares, with the end signals
+// let through so that one cuts it short (where they cannot be let through,
+// the write goes on uncut).
+ssize_t write_cut_by_end_signals(int fd, const char* p, size_t n) {
+  sigset_t ends;
+  sigemptyset(&ends);
+  for (int s : EndSignals) sigaddset(&ends, s);
+  sigset_t old;
+  const bool let_through = sigprocmask(SIG_UNBLOCK, &ends, &old) == 0;
+  const ssize_t written = write(fd, p, n);
+  const int e = errno;
+  if (let_through) sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask just read: cannot fail
+  errno = e;
+  return written;
 }
 
 bool foreground() {
@@ -252,7 +267,7 @@ bool TerminalConsole::give_back() {
   // Before the first update nothing has gone out, and leaving a screen never
   // entered would undo what the program did not do: rmcup would put the
   // shell's cursor back to one never saved.
-  if (enter_.empty()) write_out(leave_modes(painter_->caps()), true);
+  if (enter_.empty()) write_ending(leave_modes(painter_->caps()));
   enter_.clear();
   return !have_termios_ || set_modes(saved_);
 }
@@ -322,107 +337,120 @@ void TerminalConsole::keep_early_keys() {
   esc_deadline_ms_ = decoder_.pending() ? now_ms() + EscDelayMs : -1;
 }
 
-void TerminalConsole::write_out(const std::string& data, bool ending) {
+void TerminalConsole::write_all(const std::string& data) {
   const char* p = data.data();
   size_t left = data.size();
-  const long long deadline = ending ? now_ms() + EndingWriteMs : -1;
-  sigset_t ends;
-  sigemptyset(&ends);
-  for (int s : EndSignals) sigaddset(&ends, s);
-  // On the way out over the shared description, non-blocking just for these
-  // bytes, so that a terminal that reads nothing cannot hold the exit.
-  const int flags = !own_out_fd_ && ending ? fcntl(out_fd_, F_GETFL) : -1;
-  if (flags >= 0) fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK);
-  struct Restore {
-    int fd, flags;
-    ~Restore() {
-      if (flags >= 0) fcntl(fd, F_SETFL, flags);
-    }
-  } restore{out_fd_, flags};
   while (left > 0) {
-    ssize_t n;
-    if (own_out_fd_ || ending) {
-      n = write(out_fd_, p, left);
-    } else {
-      // A blocking description: let the end signals cut the write short
-      // (where they cannot be let through, the write goes on uncut).
-      sigset_t old;
-      const bool let_through = sigprocmask(SIG_UNBLOCK, &ends, &old) == 0;
-      n = write(out_fd_, p, left);
-      const int e = errno;
-      if (let_through) sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask just read: cannot fail
-      errno = e;
-    }
+    const ssize_t n = own_out_fd_ ? write(out_fd_, p, left) : write_cut_by_end_signals(out_fd_, p, left);
     if (n > 0) {
       p += n;
       left -= static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      short ready = 0;
-      if (ending) {
-        // Waits for room with the signals held, until the deadline.
-        if (deadline - now_ms() <= 0) return;
-        wait_for(out_fd_, POLLOUT, deadline, false, ready);
-        continue;
-      }
+      const bool full = errno != EINTR;
       if (g_end_signal != 0) terminate(128 + g_end_signal, "");
-      if (errno != EINTR) {
+      if (full) {
         // Waits for room with every handled signal let through; the end
         // signals are acted on at once, the others once the bytes are out.
+        short ready = 0;
         wait_for(out_fd_, POLLOUT, -1, true, ready);
         if (g_end_signal != 0) terminate(128 + g_end_signal, "");
       }
       continue;
     }
-    if (ending) return;
     terminate(ExitLost, "the terminal went away");
   }
 }
 
-void TerminalConsole::flush() {
+void TerminalConsole::write_ending(const std::string& data) noexcept {
+  const long long deadline = now_ms() + EndingWriteMs;
+  // Over the shared description, non-blocking just for these bytes.
+  const int flags = own_out_fd_ ? -1 : fcntl(out_fd_, F_GETFL);
+  if (flags >= 0) fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK);
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = write(out_fd_, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) && deadline - now_ms() > 0) {
+      // Waits for room with the signals held, until the deadline.
+      short ready = 0;
+      wait_for(out_fd_, POLLOUT, deadline, false, ready);
+      continue;
+    }
+    break;
+  }
+  if (flags >= 0) fcntl(out_fd_, F_SETFL, flags);
+}
+
+void TerminalConsole::flush(Screen& s) {
   if (!started_ || !taken_) return;
   // One buffer for every update: a screen's bytes never wait for it to grow.
   std::string& out = update_;
   out.assign(enter_);
   enter_.clear();
   if (painter_->fits())
-    painter_->paint(screen(), out, screen().take_dirty());
+    painter_->paint(s, out, s.take_dirty());
   else
     painter_->paint_notice(out);
-  if (!out.empty()) write_out(out, false);
+  if (!out.empty()) write_all(out);
 }
 
-uint16_t TerminalConsole::read_key() {
-  for (;;) {
-    // Drawn before every key, typed ahead or not, so that no message or
-    // blink is skipped.
-    flush();
-    const bool on_screen = taken_ && painter_->fits();
-    if (on_screen && early_from_ < early_.size()) {
-      const uint16_t key = early_[early_from_++];
-      if (early_from_ == early_.size()) early_.clear(), early_from_ = 0;
-      return key;
+int TerminalConsole::run(const std::function<void(uint16_t)>& feed) {
+  try {
+    for (;;) {
+      while (holding()) show_held();
+      if (ended()) return ended()->status;
+      // Drawn before every key, typed ahead or not, so that no message or
+      // blink is skipped.
+      flush(screen());
+      if (const std::optional<uint16_t> key = take_key())
+        feed(*key);
+      else
+        pump(-1, !(taken_ && painter_->fits()));
     }
-    if (on_screen && decoder_.has_key()) return decoder_.take_key();
-    pump(-1, !on_screen);
+  } catch (const Terminated& t) {
+    return t.status;
   }
 }
 
-uint32_t TerminalConsole::ticks() {
+std::optional<uint16_t> TerminalConsole::take_key() {
+  if (!taken_ || !painter_->fits()) return std::nullopt;
+  if (early_from_ < early_.size()) {
+    const uint16_t key = early_[early_from_++];
+    if (early_from_ == early_.size()) early_.clear(), early_from_ = 0;
+    return key;
+  }
+  if (decoder_.has_key()) return decoder_.take_key();
+  return std::nullopt;
+}
+
+void TerminalConsole::show_held() {
+  HeldFrame& h = held();
+  // Every byte that comes meanwhile is decoded at once, into the keys typed
+  // ahead; a resize or the notice shows at once too.
+  while (!h.over(ticks())) {
+    flush(h.frame);
+    pump(static_cast<int>(h.ms_left(ms_of_day())), true);
+  }
+  let_go();
+}
+
+long long TerminalConsole::ms_of_day() const {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm local {};
   time_t secs = ts.tv_sec;
   localtime_r(&secs, &local);
-  return ticks_of_day(
-      ((local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec) * 1000LL + ts.tv_nsec / 1000000);
+  return ((local.tm_hour * 60LL + local.tm_min) * 60LL + local.tm_sec) * 1000LL + ts.tv_nsec / 1000000;
 }
 
-void TerminalConsole::idle() {
-  flush();
-  pump(IdlePollMs, true);
-}
+uint32_t TerminalConsole::ticks() { return ticks_of_day(ms_of_day()); }
 
 void TerminalConsole::pump(int timeout_ms, bool all) {
   wait_for_input(timeout_ms, all);
