@@ -38,20 +38,16 @@ function(korvalen_page target entry dir)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME korvalen SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_options(${target} PRIVATE
     ${KORVALEN_WEB_FLAGS} -Oz
-    # The key read and the error-line pause wait by handing control back to
-    # the browser and resuming where they were.
-    -sASYNCIFY
     -sENVIRONMENT=web
     # korvalen.wasm beside the script; page.js instantiates it (instantiateWasm),
     # from korvalen.wasm.js when the page is opened from a file.
-    # page.js calls main itself (onRuntimeInitialized): main's return at the
-    # first key wait would otherwise end in a thrown exit status, which costs
-    # a first screen some 2 ms.
+    # page.js calls main itself (onRuntimeInitialized); main starts the
+    # first run and returns, and the runtime stays for the page's keys.
     -sINVOKE_RUN=0
     -sINCOMING_MODULE_JS_API=[korvalenPage,print,printErr,instantiateWasm,onAbort,onRuntimeInitialized]
     -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
     -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,lengthBytesUTF8]
-    -sINITIAL_MEMORY=1MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=256KB -sASYNCIFY_STACK_SIZE=65536
+    -sINITIAL_MEMORY=1MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=256KB
     -sFILESYSTEM=0)
 
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css

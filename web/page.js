@@ -79,7 +79,6 @@
 
   // What the program calls (see src/console/web_console.cpp).
   const page = {
-    wake: null,
     drawRow(r, text) {
       // The row's one text node changed in place: no node made per row drawn.
       rowEls[r].firstChild.data = text;
@@ -96,6 +95,8 @@
       cursorEl.hidden = false;
     },
     waiting() { settle(); },
+    // A pause on the error line: its one timer.
+    hold(ms) { setTimeout(() => Module._korvalen_hold_over(), ms); },
     started() {
       running = true;
       hasEnded = false;
@@ -110,9 +111,14 @@
     },
   };
 
-  function wakeProgram() {
+  // Runs the program on what the page hands it (it draws, and settles again
+  // when it waits, before this returns unless a pause stands); f's result.
+  function toProgram(f) {
+    const was = isSettled;
     isSettled = false;
-    if (page.wake) page.wake();
+    const taken = f();
+    if (taken === 0) isSettled = was;
+    return taken;
   }
 
   function withString(s, f) {
@@ -125,15 +131,13 @@
   // Hands one key press to the program; true when the program takes it.
   function press(code, key, mods) {
     if (hasEnded || !running) return false;
-    const taken = withString(code, (c) => withString(key, (k) => Module._korvalen_key(c, k, mods)));
-    if (taken) wakeProgram();
+    const taken = toProgram(() => withString(code, (c) => withString(key, (k) => Module._korvalen_key(c, k, mods))));
     return taken !== 0;
   }
 
   function restart() {
     if (!hasEnded) return;
-    Module._korvalen_restart();
-    wakeProgram();
+    toProgram(() => Module._korvalen_restart());
     screenEl.focus();
   }
 
@@ -182,8 +186,7 @@
   screenEl.addEventListener('paste', (e) => {
     e.preventDefault();
     if (hasEnded || !running) return;
-    Module._korvalen_paste();
-    wakeProgram();
+    toProgram(() => Module._korvalen_paste());
   });
   // Copied rows end where their text ends, as a terminal copies them.
   document.addEventListener('copy', (e) => {

@@ -5,19 +5,26 @@
 #include <memory>
 
 #include "console/web/web_console.h"
+#include "frame/frame.h"
 #include "frame/program.h"
 
 namespace korvalen {
 
 template <class PageConsole = WebConsole>
-[[noreturn]] void run_in_page() {
-  for (;;) {
+void run_in_page() {
+  struct Run {
     PageConsole console;
-    auto program = std::make_unique<Program>(console);
-    const int status = program->run();
-    console.finish(status);
-    console.wait_for_restart();
-  }
+    Program program{console};
+  };
+  // The run the page shows; made afresh, the old one gone first, whenever
+  // the page asks for another.
+  static std::unique_ptr<Run> run;
+  WebConsole::serve([] {
+    run.reset();
+    run = std::make_unique<Run>();
+    start_program(run->program);
+    run->console.begin([](uint16_t key) { feed_key(run->program, key); });
+  });
 }
 
 }  // namespace korvalen

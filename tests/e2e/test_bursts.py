@@ -127,20 +127,21 @@ class BurstsThenEsc(unittest.TestCase):
 
 class BurstsWithNothingShown(unittest.TestCase):
     def test_a_whole_run_typed_at_once_loses_no_key(self):
-        # Thirty-odd keys in one write while the program just waits for the
-        # next one, none of them refused: each is taken in turn, as when
-        # typed one at a time. Every screen on the way depends on the keys
-        # before it, so a key lost anywhere ends somewhere else.
+        # 56 keys in one write while the program just waits for the next
+        # one, none of them refused: each is taken in turn, as when typed one
+        # at a time. Every screen on the way depends on the keys before it,
+        # so a key lost anywhere ends somewhere else.
         f6, f7 = b"\x1b[17~", b"\x1b[18~"
-        run = (b"129" + b"2\t45\r" + f7 + b"1\t30\r"  # a first plan, then one that fits at SP
-               + f6 + b"3" + b"01\t40\r" + b"04\t10\r" + b"03\t20\r")
+        run = (b"129" + b"02\t45\r" + f7 + b"1\t30\r"  # a first plan, then one that fits at SP
+               + f6 + b"3" + b"01\t40\r" + b"04\t10\r" + b"03\t20\r"
+               + f7 + b"02\t50\r" + f7 + b"01\t15\r" + f7 + b"03\t05\r")
         with Tmux(harness.BINARY) as t:
             t.wait_text(MARK_J)
             t.send_hex(run)
-            t.wait_row(6, "      LONGER speed recording time =  2:47")
+            t.wait_row(15, " " * 28 + "program total recording time =  3:05")
             rows = t.rows()
-            self.assertEqual(rows[7], " " * 23 + "     SHORTER speed recording time =  0:33")
-            self.assertEqual(rows[14], " " * 28 + "program total recording time =  3:20")
+            self.assertEqual(rows[5], " " * 29 + "LONGER speed recording time =  2:22")
+            self.assertEqual(rows[7], " " * 28 + "SHORTER speed recording time =  0:43")
             self.assertEqual(t.cursor(), (19, 65))
 
 

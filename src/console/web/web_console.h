@@ -1,33 +1,55 @@
 // The console in a web page (the program compiled to WebAssembly): the cell
-// model drawn into the page as text, keys taken from the page's keyboard
-// events, the tick count from the browser's clock. Waiting hands control back
-// to the browser, so the page stays live while the program waits.
+// model drawn into the page as text, keys fed from the page's keyboard
+// events, the tick count from the browser's clock. Nothing here waits: a key
+// event feeds the key and draws, and a held frame ends with one timer.
 #pragma once
 
+#include <functional>
+
 #include "console/console.h"
+#include "console/type_ahead.h"
 
 namespace korvalen {
 
 class WebConsole : public Console {
  public:
   WebConsole();
+  ~WebConsole() override;
+  WebConsole(const WebConsole&) = delete;
+  WebConsole& operator=(const WebConsole&) = delete;
 
-  uint16_t read_key() override;
   // A colour text screen, as the terminal console reports for a colour terminal.
   uint16_t equipment() const override { return 0x20; }
   uint32_t ticks() override;
-  void idle() override;
   uint16_t resize_memory(uint16_t, uint16_t) override { return 0; }
 
-  // Draws what changed in the cell model, and the cursor.
-  void flush();
-  // The run is over: the final screen is drawn, the page told, and a fatal
-  // message also goes to the browser's console.
-  void finish(int status);
-  // Waits until the page asks for the program to start again.
-  void wait_for_restart();
+  // The page's run, once the program has started: from now on each key the
+  // page sends goes to `feed`, and the page shows what the program drew.
+  void begin(std::function<void(uint16_t)> feed);
+
+  // How the page makes a run: called once now, and again each time the page
+  // asks for the program to start again after it has ended.
+  static void serve(std::function<void()> start_run);
+
+  // A key from the page (or a paste), and the end of a held frame's time.
+  void take(uint16_t key);
+  void hold_timer_fired();
 
  private:
+  // Shows what stands: a held frame until its time is up (keys meanwhile
+  // wait typed ahead), then the screen; feeds the keys waiting, one at a
+  // time, each drawn before the next; tells the page when the program waits
+  // or has ended.
+  void go();
+  // Draws what changed in `s` (the cell model, or a held frame), and the cursor.
+  void flush(Screen& s);
+  void finish();
+
+  std::function<void(uint16_t)> feed_;
+  TypeAhead keys_;
+  bool going_ = false;
+  bool timer_set_ = false;
+  bool finished_ = false;
   int drawn_cursor_ = -1;
 };
 
