@@ -159,6 +159,59 @@ TEST(Painter, RowsThatMovedAreMovedNotWrittenAgain) {
   }
 }
 
+TEST(Painter, TheBytesOfARunAreTheOnesRecorded) {
+  // Where two ways cost the same (the rows drawn or scrolled, which erase,
+  // which motion), the terminal shows the same either way, so the judge above
+  // cannot tell which was sent: this holds the painter to the choices it has
+  // made so far. A change meant to send other bytes, or to make other random
+  // changes, records the new figures here.
+  auto without = [](std::initializer_list<Cap> caps) {
+    Capabilities c = xterm_like();
+    for (Cap cap : caps) c.set(cap, "");
+    return c;
+  };
+  Capabilities wraps_at_once = xterm_like();
+  wraps_at_once.xenl = false;
+  struct Case {
+    const char* name;
+    Capabilities caps;
+    size_t bytes;
+    uint64_t hash;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"xterm",              xterm_like(),                                    50911, 0xa01cad8fb57812df},
+      {"no el, el1, ed",     without({Cap::el, Cap::el1, Cap::ed}),           69807, 0x2c6ff81b8347bb09},
+      {"one step at a time", without({Cap::cuf, Cap::cub, Cap::cud, Cap::cuu,
+                                      Cap::hpa, Cap::vpa}),                   52654, 0xad3dd6670e6f9afa},
+      {"il1 and dl1 alone",  without({Cap::il, Cap::dl}),                     52823, 0x6735774415733c41},
+      {"wraps at once",      wraps_at_once,                                   51276, 0x150f0f31d167f05b},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::mt19937 rng(11);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Painter painter(c.caps, true);
+    Screen s;
+    size_t bytes = 0;
+    uint64_t hash = 14695981039346656037u;  // FNV-1a over every paint, its length first
+    auto add = [&hash](uint64_t b) { hash = (hash ^ b) * 1099511628211u; };
+    for (auto [rows, cols] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100}}) {
+      painter.set_size(rows, cols);
+      for (int step = 0; step < 300; ++step) {
+        random_change(s, pick);
+        std::string out;
+        painter.paint(s, out);
+        bytes += out.size();
+        add(out.size());
+        for (char ch : out) add(static_cast<uint8_t>(ch));
+      }
+    }
+    EXPECT_EQ(bytes, c.bytes) << c.name;
+    EXPECT_EQ(hash, c.hash) << c.name;
+  }
+}
+
 TEST(Painter, ADigitTypedSendsTheDigitAlone) {
   Painter painter(xterm_like(), true);
   painter.set_size(25, 80);

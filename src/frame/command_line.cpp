@@ -67,12 +67,10 @@ struct StoppedEarly {};
 
 std::string time_keys(const TypedTime& t) { return t.hours + "\t" + t.minutes + "\r"; }
 
-// Runs the program over the stages and reads the answer off its screen: the
-// results rows when it reached the results, else the error line of the
-// screen it stopped on.
-Reply run_stages(const std::vector<Stage>& stages) {
-  VirtualConsole con;
-  auto p = std::make_unique<Program>(con);
+// Types every stage's keys, and makes each stage, when its first key is read,
+// check that its screen is the one waiting: `reached` counts the stages that
+// found their screen.
+void watch_stages(VirtualConsole& con, const Program& p, const std::vector<Stage>& stages, size_t& reached) {
   std::vector<uint32_t> starts;
   uint32_t typed = 0;
   for (const auto& s : stages) {
@@ -80,50 +78,72 @@ Reply run_stages(const std::vector<Stage>& stages) {
     con.type(s.keys);
     typed += static_cast<uint32_t>(s.keys.size());
   }
-  size_t stage = 0;
-  con.on_key = [&](uint16_t) {
-    if (stage < stages.size() && con.key_reads() - 1 == starts[stage]) {
-      if (p->TAPE_WHICH_SCRN != stages[stage].screen) throw StoppedEarly{};
-      ++stage;
+  con.on_key = [&con, &p, &stages, &reached, starts](uint16_t) {
+    if (reached < stages.size() && con.key_reads() - 1 == starts[reached]) {
+      if (p.TAPE_WHICH_SCRN != stages[reached].screen) throw StoppedEarly{};
+      ++reached;
     }
   };
-  try {
-    if (const std::optional<int> status = run_scripted(*p, con)) {
-      // Nothing in a script ends the program; only an internal check could.
-      const auto& ended = con.ended();
-      return {
-          *status == 0 ? ExitRefused : *status, "",
-          "korvalen: " + (ended && !ended->message.empty() ? ended->message : "ended early") + "\n"};
-    }
-  } catch (const StoppedEarly&) {
-  }
+}
 
-  const Screen& screen = con.screen();
+// The program ended by itself: nothing in a script ends it, so only an
+// internal check could have.
+Reply ended_early(int status, const VirtualConsole& con) {
+  const auto& ended = con.ended();
+  return {
+      status == 0 ? ExitRefused : status, "",
+      "korvalen: " + (ended && !ended->message.empty() ? ended->message : "ended early") + "\n"};
+}
+
+// Every text row of the results below the key line but the separator, in
+// screen order.
+Reply results(const Screen& screen) {
   Reply r;
-  if (p->TAPE_WHICH_SCRN == 'e') {
-    // Every text row below the key line but the separator, in screen order.
-    for (int row = 2; row < Screen::Rows; ++row) {
-      std::string line = trim(screen.row_text(row));
-      if (line.empty() || line.find_first_not_of('=') == std::string::npos) continue;
-      r.out += line + "\n";
-    }
-    return r;
+  for (int row = 2; row < Screen::Rows; ++row) {
+    std::string line = trim(screen.row_text(row));
+    if (line.empty() || line.find_first_not_of('=') == std::string::npos) continue;
+    r.out += line + "\n";
   }
-  r.status = ExitRefused;
-  // The error line is two rows from TAPE_ERRROW, counted from 1.
-  for (int row = p->TAPE_ERRROW - 1; p->TAPE_ERRROW > 0 && row <= p->TAPE_ERRROW && row < Screen::Rows;
-       ++row) {
+  return r;
+}
+
+// The error line, which is two rows from TAPE_ERRROW (counted from 1).
+std::string error_lines(const Screen& screen, int error_row) {
+  std::string lines;
+  if (error_row == 0) return lines;
+  for (int row = error_row - 1; row <= error_row && row < Screen::Rows; ++row) {
     std::string line = screen.row_text(row);
     line.erase(line.find_last_not_of(' ') + 1);
-    if (!line.empty()) r.err += line + "\n";
+    if (!line.empty()) lines += line + "\n";
   }
+  return lines;
+}
+
+// The refusing screen's message; `refused` is the stage whose keys were typed
+// last, when one was, as its screen refused them.
+Reply refusal(const Program& p, const Screen& screen, const Stage* refused) {
+  Reply r{ExitRefused, "", error_lines(screen, p.TAPE_ERRROW)};
   if (r.err.empty()) r.err = "korvalen: the plan was not taken\n";
-  // The stage whose keys were typed last is the one its screen refused.
-  const Stage* refused = stage > 0 ? &stages[stage - 1] : nullptr;
   if (refused != nullptr && refused->time != nullptr && std::stoi(refused->time->minutes) > 59)
     r.err += "korvalen: " + std::string(refused->name) + " " + refused->time->hours + ":" +
              refused->time->minutes + " refused: minutes are 00-59\n";
   return r;
+}
+
+// Runs the program over the stages and reads the answer off its screen: the
+// results rows when it reached the results, else the error line of the
+// screen it stopped on.
+Reply run_stages(const std::vector<Stage>& stages) {
+  VirtualConsole con;
+  auto p = std::make_unique<Program>(con);
+  size_t reached = 0;
+  watch_stages(con, *p, stages, reached);
+  try {
+    if (const std::optional<int> status = run_scripted(*p, con)) return ended_early(*status, con);
+  } catch (const StoppedEarly&) {
+  }
+  if (p->TAPE_WHICH_SCRN == 'e') return results(con.screen());
+  return refusal(*p, con.screen(), reached > 0 ? &stages[reached - 1] : nullptr);
 }
 
 const Combination* fixed_combination(char digit) {
@@ -149,6 +169,89 @@ std::string quoted(const std::string& s) {
   }
   return q + "'";
 }
+
+using Operands = std::vector<std::string>;
+
+// The usage error for `given` operands of the `names` needed: all of them
+// named, then those missing.
+Reply too_few(const std::string& option, size_t given, const std::vector<std::string_view>& names) {
+  std::string all, missing;
+  for (size_t i = 0; i < names.size(); ++i) {
+    (all += all.empty() ? "" : " ") += names[i];
+    if (i >= given) (missing += missing.empty() ? "" : " ") += names[i];
+  }
+  return usage(option + " needs " + all + "; missing " + missing);
+}
+
+// A usage error where there are fewer or more operands than `names`, which
+// are named as --help shows them.
+std::optional<Reply> wrong_count(
+    const std::string& option, const Operands& operands, const std::vector<std::string_view>& names) {
+  if (operands.size() < names.size()) return too_few(option, operands.size(), names);
+  if (operands.size() > names.size())
+    return usage("unexpected argument " + quoted(operands[names.size()]) + " after " + option);
+  return std::nullopt;
+}
+
+// Reads the operand `name` into `t`, or gives the usage error for it.
+std::optional<Reply> read_time(const std::string& operand, std::string_view name, TypedTime& t) {
+  auto parsed = parse_time(operand);
+  if (!parsed)
+    return usage("malformed time " + quoted(operand) + " for " + std::string(name) + "; write H:MM or HH:MM");
+  t = *parsed;
+  return std::nullopt;
+}
+
+// Each option's answer, its operands counted and read in their order.
+
+Reply answer_help(const std::string& option, const Operands& operands) {
+  if (auto bad = wrong_count(option, operands, {})) return *bad;
+  return {0, std::string(HELP), ""};
+}
+
+Reply answer_version(const std::string& option, const Operands& operands) {
+  if (auto bad = wrong_count(option, operands, {})) return *bad;
+  return {0, version_text() + "\n", ""};
+}
+
+Reply answer_split(const std::string& option, const Operands& operands) {
+  if (auto bad = wrong_count(option, operands, {"SHORTER", "LONGER", "RUNTIME"})) return *bad;
+  TypedTime shorter, longer, run_time;
+  if (auto bad = read_time(operands[0], "SHORTER", shorter)) return *bad;
+  if (auto bad = read_time(operands[1], "LONGER", longer)) return *bad;
+  if (auto bad = read_time(operands[2], "RUNTIME", run_time)) return *bad;
+  return split_through_screens(shorter, longer, run_time);
+}
+
+Reply answer_combination(const std::string& option, const Operands& operands) {
+  if (auto bad = wrong_count(option, operands, {"N", "RUNTIME"})) return *bad;
+  const std::string& n = operands[0];
+  if (n.size() != 1 || find_combination(static_cast<uint8_t>(n[0])) == nullptr)
+    return usage("no combination " + quoted(n) + "; N is one of 0-2, 4-9");
+  if (fixed_combination(n[0]) == nullptr)
+    return usage("combination " + n + " is other speeds; give both maxima with --split");
+  TypedTime run_time;
+  if (auto bad = read_time(operands[1], "RUNTIME", run_time)) return *bad;
+  return combination_through_screens(n[0], run_time);
+}
+
+struct Action {
+  std::string_view name;
+  std::string_view short_name;  // empty: none
+  Reply (*answer)(const std::string& option, const Operands& operands);
+  bool named(const std::string& option) const {
+    return option == name || (!short_name.empty() && option == short_name);
+  }
+};
+
+// clang-format off
+constexpr Action ACTIONS[] = {
+    {"--help",        "-h", answer_help},
+    {"--version",     "-V", answer_version},
+    {"--split",       "",   answer_split},
+    {"--combination", "",   answer_combination},
+};
+// clang-format on
 
 }  // namespace
 
@@ -179,58 +282,9 @@ Reply combination_through_screens(char digit, const TypedTime& run_time) {
 std::optional<Reply> answer_command_line(const std::vector<std::string>& args) {
   if (args.empty()) return std::nullopt;
   const std::string& option = args[0];
-  const std::vector<std::string> operands(args.begin() + 1, args.end());
-
-  // Operands are named as --help shows them.
-  auto check_count = [&](const std::vector<std::string_view>& names) -> std::optional<Reply> {
-    if (operands.size() < names.size()) {
-      std::string all, missing;
-      for (size_t i = 0; i < names.size(); ++i) {
-        (all += all.empty() ? "" : " ") += names[i];
-        if (i >= operands.size()) (missing += missing.empty() ? "" : " ") += names[i];
-      }
-      return usage(option + " needs " + all + "; missing " + missing);
-    }
-    if (operands.size() > names.size())
-      return usage("unexpected argument " + quoted(operands[names.size()]) + " after " + option);
-    return std::nullopt;
-  };
-  auto time_of = [&](size_t i, std::string_view name, TypedTime& t) -> std::optional<Reply> {
-    auto parsed = parse_time(operands[i]);
-    if (!parsed)
-      return usage(
-          "malformed time " + quoted(operands[i]) + " for " + std::string(name) + "; write H:MM or HH:MM");
-    t = *parsed;
-    return std::nullopt;
-  };
-
-  if (option == "-h" || option == "--help") {
-    if (auto bad = check_count({})) return bad;
-    return Reply{0, std::string(HELP), ""};
-  }
-  if (option == "-V" || option == "--version") {
-    if (auto bad = check_count({})) return bad;
-    return Reply{0, version_text() + "\n", ""};
-  }
-  if (option == "--split") {
-    if (auto bad = check_count({"SHORTER", "LONGER", "RUNTIME"})) return bad;
-    TypedTime shorter, longer, run_time;
-    if (auto bad = time_of(0, "SHORTER", shorter)) return bad;
-    if (auto bad = time_of(1, "LONGER", longer)) return bad;
-    if (auto bad = time_of(2, "RUNTIME", run_time)) return bad;
-    return split_through_screens(shorter, longer, run_time);
-  }
-  if (option == "--combination") {
-    if (auto bad = check_count({"N", "RUNTIME"})) return bad;
-    const std::string& n = operands[0];
-    if (n.size() != 1 || find_combination(static_cast<uint8_t>(n[0])) == nullptr)
-      return usage("no combination " + quoted(n) + "; N is one of 0-2, 4-9");
-    if (fixed_combination(n[0]) == nullptr)
-      return usage("combination " + n + " is other speeds; give both maxima with --split");
-    TypedTime run_time;
-    if (auto bad = time_of(1, "RUNTIME", run_time)) return bad;
-    return combination_through_screens(n[0], run_time);
-  }
+  const Operands operands(args.begin() + 1, args.end());
+  for (const Action& action : ACTIONS)
+    if (action.named(option)) return action.answer(option, operands);
   if (option.size() > 1 && option[0] == '-') return usage("unknown option " + quoted(option));
   return usage("unexpected argument " + quoted(option));
 }

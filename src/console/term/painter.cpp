@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint8_t Blank = ' ';
 using Row = std::array<uint8_t, Screen::Cols>;
+using Rows = std::array<Row, Screen::Rows>;
 
 void append_utf8(std::string& s, char32_t cp) {
   if (cp < 0x80) {
@@ -41,21 +42,101 @@ int last_text(const Row& r, int to = Screen::Cols) {
   return to - 1;
 }
 
+// What is sent for a cell byte: printable ASCII as itself, NUL as a blank,
+// the others as their code page 437 glyph where the terminal takes UTF-8,
+// else as "?".
+std::string glyph_of(int b, bool utf8) {
+  if (b >= 0x20 && b < 0x7F) return std::string(1, static_cast<char>(b));
+  if (b == 0 || !utf8) return std::string(1, b == 0 ? ' ' : '?');
+  std::string s;
+  append_utf8(s, cp437_glyph(static_cast<uint8_t>(b)));
+  return s;
+}
+
+// The byte of a cell's look: NUL as a blank; without UTF-8, every byte
+// outside printable ASCII as "?".
+uint8_t look_of(int b, bool utf8) {
+  if (b == 0) return Blank;
+  return utf8 || (b >= 0x20 && b < 0x7F) ? static_cast<uint8_t>(b) : '?';
+}
+
 size_t row_hash(const Row& r) {
   return std::hash<std::string_view>{}({reinterpret_cast<const char*>(r.data()), r.size()});
 }
 
+// The rows shown and the rows wanted by their hashes; a row wanted blank is
+// left out (0), as blank rows cost little to make anew.
+struct RowHashes {
+  std::array<size_t, Screen::Rows> shown, wanted;
+  bool match(int i, int j) const { return wanted[j] != 0 && shown[i] == wanted[j]; }
+};
+
+RowHashes hash_rows(
+    const Rows& shown, const Rows& want, const std::array<uint8_t, Screen::Rows>& end, int n) {
+  RowHashes h;
+  for (int t = 0; t < n; ++t) {
+    h.shown[t] = row_hash(shown[t]);
+    h.wanted[t] = end[t] == 0 ? 0 : row_hash(want[t]);
+  }
+  return h;
+}
+
+// [i][j]: the length of the longest common subsequence of the rows shown
+// from i and the rows wanted from j on, up to row n.
+using LcsLengths = std::array<std::array<uint8_t, Screen::Rows + 1>, Screen::Rows + 1>;
+
+LcsLengths lcs_lengths(const RowHashes& h, int n) {
+  LcsLengths lcs{};
+  for (int i = n - 1; i >= 0; --i)
+    for (int j = n - 1; j >= 0; --j)
+      lcs[i][j] = h.match(i, j) ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  return lcs;
+}
+
+// The longest common subsequence of the first n rows shown and wanted: pairs
+// of a row shown and the row wanted that it can become, top down.
+std::vector<std::pair<int, int>> common_rows(const RowHashes& h, int n) {
+  const LcsLengths lcs = lcs_lengths(h, n);
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 0, j = 0; i < n && j < n;) {
+    if (h.match(i, j) && lcs[i][j] == lcs[i + 1][j + 1] + 1) {
+      pairs.emplace_back(i, j);
+      ++i, ++j;
+    } else if (lcs[i + 1][j] >= lcs[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return pairs;
+}
+
+// Before a row kept: the `gone` rows shown from row `shown` on and the `come`
+// rows wanted from row `wanted` on, which lie between it and the row kept
+// before. The first of them are written in place, the rest deleted or
+// inserted. `last`: the gap before the end of the view.
+struct Gap {
+  int shown, wanted, gone, come;
+  bool last;
+};
+
+template <class F>
+void for_each_gap(const std::vector<std::pair<int, int>>& kept, F&& f) {
+  int i = 0, j = 0;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const auto [si, wj] = kept[k];
+    f(Gap{i, j, si - i, wj - j, k + 1 == kept.size()});
+    i = si + 1, j = wj + 1;
+  }
+}
+
 }  // namespace
 
-Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)), utf8_(utf8) {
+Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)) {
   clear_ = caps_.clear_or_home();
   for (int b = 0; b < 256; ++b) {
-    if (b >= 0x20 && b < 0x7F)
-      glyphs_[b] = std::string(1, static_cast<char>(b));
-    else if (utf8 && b != 0)
-      append_utf8(glyphs_[b], cp437_glyph(static_cast<uint8_t>(b)));
-    else
-      glyphs_[b].assign(1, b == 0 ? ' ' : '?');
+    looks_[b] = look_of(b, utf8);
+    glyphs_[b] = glyph_of(b, utf8);
   }
 }
 
@@ -259,10 +340,13 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   // the row is to be blank and shows text, or el where the end is.
   const bool el1 = caps_.has(Cap::el1) && last_text(shown, lead_[t]) >= 0;
   const bool el = caps_.has(Cap::el) && first_text(shown, end_[t]) < Screen::Cols;
-  if (!el1 && !el) {
+  if (!el1 && !el)
     write_runs(t, want, 0, Screen::Cols - 1, cursor_, shown, out);
-    return;
-  }
+  else
+    paint_row_cheapest(t, want, el1, el, out);
+}
+
+void Painter::paint_row_cheapest(int t, const Row& want, bool el1, bool el, std::string& out) {
   size_t best = 0;
   Cursor best_cursor;
   Row best_row{};
@@ -270,7 +354,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
     const bool left = (way & 1) != 0, right = (way & 2) != 0;
     if ((left && !el1) || (right && !el)) continue;
     Cursor cur = cursor_;
-    Row now = shown;
+    Row now = shown_[t];
     std::string& bytes = trial_[static_cast<size_t>(way)];
     bytes.clear();
     paint_row_with(t, want, left, right, cur, now, bytes);
@@ -282,7 +366,7 @@ void Painter::paint_row(int t, const Row& want, std::string& out) {
   }
   out += trial_[best];
   cursor_ = best_cursor;
-  shown = best_row;
+  shown_[t] = best_row;
 }
 
 void Painter::paint_rows(const Rows& want, std::string& out) {
@@ -328,128 +412,106 @@ void Painter::lines(Cap n, Cap one, int count, int row, std::string& out) {
   }
 }
 
+bool Painter::moved_row(const Rows& want) const {
+  const auto shown = shown_.begin(), shown_end = shown_.begin() + view_;
+  for (int t = 0; t < view_; ++t) {
+    // Not shown on its own row, so found on another if found at all.
+    if (end_[t] != 0 && want[t] != shown_[t] && std::find(shown, shown_end, want[t]) != shown_end)
+      return true;
+  }
+  return false;
+}
+
 bool Painter::scroll(const Rows& want, std::string& out) {
   // Only rows to be written that the terminal shows on another row gain.
-  const int n = view_;
-  bool moved = false;
-  for (int t = 0; t < n && !moved; ++t) {
-    if (end_[t] == 0 || want[t] == shown_[t]) continue;
-    for (int i = 0; i < n && !moved; ++i) moved = i != t && shown_[i] == want[t];
-  }
-  if (!moved) return false;
-  // The longest common subsequence of the rows shown and the rows wanted,
-  // blank rows left out (they cost little to make anew).
-  std::array<size_t, Screen::Rows> hs, hw;
-  for (int t = 0; t < n; ++t) {
-    hs[t] = row_hash(shown_[t]);
-    hw[t] = end_[t] == 0 ? 0 : row_hash(want[t]);
-  }
-  auto match = [&](int i, int j) { return hw[j] != 0 && hs[i] == hw[j]; };
-  std::array<std::array<uint8_t, Screen::Rows + 1>, Screen::Rows + 1> lcs{};
-  for (int i = n - 1; i >= 0; --i)
-    for (int j = n - 1; j >= 0; --j)
-      lcs[i][j] = match(i, j) ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-  std::vector<std::pair<int, int>> pairs;  // shown row, wanted row
-  bool any_moved = false;
-  for (int i = 0, j = 0; i < n && j < n;) {
-    if (match(i, j) && lcs[i][j] == lcs[i + 1][j + 1] + 1) {
-      pairs.emplace_back(i, j);
-      any_moved = any_moved || i != j;
-      ++i, ++j;
-    } else if (lcs[i + 1][j] >= lcs[i][j + 1]) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  if (!any_moved) return false;
-  pairs.emplace_back(n, n);
-  // Between two rows kept, `gone` rows shown and `come` rows wanted: the
-  // first of them are written in place, the rest deleted or inserted. All
-  // deletes first, top down, so that each insert pushes only blank rows out
-  // of the view. After the last row kept nothing need move, but rows pushed
-  // below a taller window's view would stay there.
+  if (!moved_row(want)) return false;
+  std::vector<std::pair<int, int>> kept = common_rows(hash_rows(shown_, want, end_, view_), view_);
+  if (std::none_of(kept.begin(), kept.end(), [](auto k) { return k.first != k.second; })) return false;
+  kept.emplace_back(view_, view_);
+  // All deletes first, top down, so that each insert pushes only blank rows
+  // out of the view. After the last row kept nothing need move, but rows
+  // pushed below a taller window's view would stay there.
   int deleted = 0;
-  for (size_t k = 0, i = 0, j = 0; k < pairs.size(); ++k) {
-    const auto [si, wj] = pairs[k];
-    const int gone = si - static_cast<int>(i), come = wj - static_cast<int>(j);
-    const bool last = k + 1 == pairs.size();
-    if (gone > come && !(last && rows_ == n)) {
-      lines(Cap::dl, Cap::dl1, gone - come, static_cast<int>(i) + come - deleted, out);
-      deleted += gone - come;
-    }
-    i = static_cast<size_t>(si) + 1, j = static_cast<size_t>(wj) + 1;
-  }
-  for (size_t k = 0, i = 0, j = 0; k + 1 < pairs.size(); ++k) {
-    const auto [si, wj] = pairs[k];
-    const int gone = si - static_cast<int>(i), come = wj - static_cast<int>(j);
-    if (come > gone) lines(Cap::il, Cap::il1, come - gone, static_cast<int>(j) + gone, out);
-    i = static_cast<size_t>(si) + 1, j = static_cast<size_t>(wj) + 1;
-  }
+  for_each_gap(kept, [&](const Gap& g) {
+    if (g.gone <= g.come || (g.last && rows_ == view_)) return;
+    lines(Cap::dl, Cap::dl1, g.gone - g.come, g.shown + g.come - deleted, out);
+    deleted += g.gone - g.come;
+  });
+  for_each_gap(kept, [&](const Gap& g) {
+    if (!g.last && g.come > g.gone) lines(Cap::il, Cap::il1, g.come - g.gone, g.wanted + g.gone, out);
+  });
   return true;
 }
 
 void Painter::paint(const Screen& s, std::string& out, uint32_t changed) {
   if (!fits()) return;
   if (!valid_) {
-    out += clear_;
-    for (Row& r : shown_) r.fill(Blank);
-    cursor_ = {0, 0, Cursor::Known};
-    valid_ = true;
-    notice_ = false;
+    start_cleared(out);
     changed = AllRows;
   }
+  if (frame_view(s)) changed = AllRows;
+  if (take_rows(s, changed)) draw(out);
+  const int row = s.row() - top_;
+  move(cursor_, row, s.col(), shown_[row], out);
+}
+
+void Painter::start_cleared(std::string& out) {
+  out += clear_;
+  for (Row& r : shown_) r.fill(Blank);
+  cursor_ = {0, 0, Cursor::Known};
+  valid_ = true;
+  notice_ = false;
+}
+
+bool Painter::frame_view(const Screen& s) {
   const int view = std::min(rows_, static_cast<int>(Screen::Rows));
   const int top = view < Screen::Rows && s.row() == Screen::Rows - 1 ? 1 : 0;
-  if (top != top_ || view != view_) changed = AllRows;
+  const bool moved = top != top_ || view != view_;
   top_ = top;
   view_ = view;
+  return moved;
+}
+
+bool Painter::take_rows(const Screen& s, uint32_t changed) {
   bool any = false;
-  for (int t = 0; t < view; ++t) {
-    if ((changed >> (t + top) & 1u) != 0) {
-      const Screen::Chars& from = s.chars(t + top);
-      Row& w = want_[t];
-      if (utf8_) {
-        for (int c = 0; c < Screen::Cols; ++c) w[c] = from[c] == 0 ? Blank : from[c];
-      } else {
-        for (int c = 0; c < Screen::Cols; ++c) {
-          const uint8_t b = from[c];
-          w[c] = b == 0 ? Blank : b >= 0x20 && b < 0x7F ? b : '?';
-        }
-      }
-      lead_[t] = static_cast<uint8_t>(first_text(w));
-      end_[t] = static_cast<uint8_t>(lead_[t] == Screen::Cols ? 0 : last_text(w) + 1);
-    }
+  for (int t = 0; t < view_; ++t) {
+    if ((changed >> (t + top_) & 1u) != 0) take_row(t, s.chars(t + top_));
     any = any || want_[t] != shown_[t];
   }
-  if (any) {
-    // Drawn row by row, and, where rows only moved up or down, also with
-    // them moved there first: the shorter is sent.
-    const bool can_scroll =
-        (caps_.has(Cap::il) || caps_.has(Cap::il1)) && (caps_.has(Cap::dl) || caps_.has(Cap::dl1));
-    const Rows before = shown_;
-    const Cursor cursor = cursor_;
-    scrolled_.clear();
-    if (can_scroll && scroll(want_, scrolled_)) {
-      paint_rows(want_, scrolled_);
-      const Rows after = shown_;
-      const Cursor cursor_after = cursor_;
-      shown_ = before;
-      cursor_ = cursor;
-      const size_t mark = out.size();
-      paint_rows(want_, out);
-      if (out.size() - mark > scrolled_.size()) {
-        out.resize(mark);
-        out += scrolled_;
-        shown_ = after;
-        cursor_ = cursor_after;
-      }
-    } else {
-      paint_rows(want_, out);
-    }
+  return any;
+}
+
+void Painter::take_row(int t, const Screen::Chars& from) {
+  Row& w = want_[t];
+  for (int c = 0; c < Screen::Cols; ++c) w[c] = looks_[from[c]];
+  lead_[t] = static_cast<uint8_t>(first_text(w));
+  end_[t] = static_cast<uint8_t>(lead_[t] == Screen::Cols ? 0 : last_text(w) + 1);
+}
+
+void Painter::draw(std::string& out) {
+  const bool can_scroll =
+      (caps_.has(Cap::il) || caps_.has(Cap::il1)) && (caps_.has(Cap::dl) || caps_.has(Cap::dl1));
+  const Rows before = shown_;
+  const Cursor cursor = cursor_;
+  scrolled_.clear();
+  if (!can_scroll || !scroll(want_, scrolled_)) {
+    paint_rows(want_, out);
+    return;
   }
-  const int row = s.row() - top;
-  move(cursor_, row, s.col(), shown_[row], out);
+  paint_rows(want_, scrolled_);
+  const Rows after = shown_;
+  const Cursor cursor_after = cursor_;
+  // Row by row from where the terminal stood; the scrolled bytes only where
+  // they are fewer.
+  shown_ = before;
+  cursor_ = cursor;
+  const size_t mark = out.size();
+  paint_rows(want_, out);
+  if (out.size() - mark <= scrolled_.size()) return;
+  out.resize(mark);
+  out += scrolled_;
+  shown_ = after;
+  cursor_ = cursor_after;
 }
 
 void Painter::paint_notice(std::string& out) {

@@ -93,19 +93,36 @@ class Painter {
       int t, const Row& want, bool el1, bool el, Cursor& cur, Row& now, std::string& out) const;
   // Writes the cells from..to that differ, moving over those that do not.
   void write_runs(int t, const Row& want, int from, int to, Cursor& cur, Row& now, std::string& out) const;
+  // The steps of paint(): a cleared screen where what the terminal shows is
+  // unknown; the rows in view, which follow the cursor onto row 25 in a
+  // smaller window (true where the view moved or changed size, so that every
+  // row is taken in again); the dirty rows taken in (true where any row is to
+  // change); then the rows drawn.
+  void start_cleared(std::string& out);
+  bool frame_view(const Screen& s);
+  bool take_rows(const Screen& s, uint32_t changed);
+  void take_row(int t, const Screen::Chars& from);
+  // Drawn row by row, and, where rows only moved up or down, also with them
+  // moved there first: the shorter is sent.
+  void draw(std::string& out);
+
   void paint_row(int t, const Row& want, std::string& out);
+  // The shortest of the candidates that el1 and el allow.
+  void paint_row_cheapest(int t, const Row& want, bool el1, bool el, std::string& out);
   void paint_rows(const Rows& want, std::string& out);
   // Rows that only moved up or down, moved there by dl and il: false where
   // none moved.
   bool scroll(const Rows& want, std::string& out);
+  // Whether a row to be written is shown on another row now.
+  bool moved_row(const Rows& want) const;
   // dl or il: `count` lines at `row`, by `n` once or by `one` count times,
   // whichever is shorter.
   void lines(Cap n, Cap one, int count, int row, std::string& out);
 
   Capabilities caps_;
-  bool utf8_;
   std::string clear_;                    // clear, or cup home and ed
   std::array<std::string, 256> glyphs_;  // what is sent for each cell byte
+  std::array<uint8_t, 256> looks_;       // the byte of each cell byte's look (below)
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
