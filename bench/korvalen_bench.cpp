@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/key_decoder.h"
-#include "console/term/painter.h"
 #include "console/virtual_console.h"
+#include "doors/term/painter.h"
 #include "forms/forms.h"
-#include "frame/program.h"
 #include "plan/plan.h"
+#include "program/program.h"
 #include "xterm_caps.h"
 
 namespace {

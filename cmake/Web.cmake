@@ -16,7 +16,7 @@ foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
 endforeach()
 
 file(GLOB_RECURSE KORVALEN_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER KORVALEN_WEB_SOURCES EXCLUDE REGEX "/src/(frame/main|frame/web_main|console/term/[^/]*)\\.cpp$")
+list(FILTER KORVALEN_WEB_SOURCES EXCLUDE REGEX "/src/doors/(term/[^/]*|web/web_main)\\.cpp$")
 
 # The program ends by unwinding (Terminated), so exceptions stay on.
 set(KORVALEN_WEB_FLAGS -fexceptions)
@@ -86,7 +86,7 @@ function(korvalen_page target entry dir)
   add_custom_target(${target}_offline ALL DEPENDS ${dir}/korvalen.wasm.js ${dir}/sw.js)
 endfunction()
 
-korvalen_page(korvalen_web ${CMAKE_SOURCE_DIR}/src/frame/web_main.cpp ${CMAKE_BINARY_DIR}/web)
+korvalen_page(korvalen_web ${CMAKE_SOURCE_DIR}/src/doors/web/web_main.cpp ${CMAKE_BINARY_DIR}/web)
 
 option(KORVALEN_WEB_TESTS "Also build the pages the browser tests need beside the real one" OFF)
 if(KORVALEN_WEB_TESTS)

@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "console/virtual_console.h"
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "console/key_decoder.h"
 #include "console/virtual_console.h"
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen::testing {
 

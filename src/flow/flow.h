@@ -1,7 +1,7 @@
 // The screen sequence and the keys that move between screens.
 #pragma once
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 

@@ -1,5 +1,5 @@
 #include "flow/flow.h"
-#include "frame/exits.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 

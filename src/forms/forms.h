@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 

@@ -1,7 +1,7 @@
 #include "flow/flow.h"
+#include "flow/startup.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
-#include "frame/frame.h"
 
 namespace korvalen {
 

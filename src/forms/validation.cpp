@@ -1,6 +1,6 @@
 #include "forms/forms.h"
-#include "frame/exits.h"
 #include "plan/plan.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

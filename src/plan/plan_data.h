@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 

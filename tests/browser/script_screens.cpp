@@ -17,7 +17,7 @@
 
 #include "console/cp437.h"
 #include "console/virtual_console.h"
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/web/web_console.h"
+#include "doors/web/web_console.h"
 
 #include <emscripten.h>
 
@@ -7,7 +7,7 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/type_ahead.h"
-#include "console/web/web_keys.h"
+#include "doors/web/web_keys.h"
 
 namespace korvalen {
 

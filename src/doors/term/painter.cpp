@@ -1,4 +1,4 @@
-#include "console/term/painter.h"
+#include "doors/term/painter.h"
 
 #include <algorithm>
 #include <functional>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/term/notice.h"
+#include "doors/term/notice.h"
 
 namespace korvalen {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "console/web/web_console.h"
-#include "frame/program.h"
+#include "doors/web/web_console.h"
+#include "program/program.h"
 
 namespace korvalen {
 

@@ -1,4 +1,4 @@
-#include "console/term/terminfo.h"
+#include "doors/term/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

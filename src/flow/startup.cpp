@@ -1,7 +1,7 @@
+#include "flow/startup.h"
 #include "flow/flow.h"
-#include "frame/exits.h"
-#include "frame/frame.h"
 #include "util/bytes.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

@@ -1,7 +1,7 @@
 // Start-up and the normal exit.
 #pragma once
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 

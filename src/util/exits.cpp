@@ -1,4 +1,4 @@
-#include "frame/exits.h"
+#include "util/exits.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "console/web/web_keys.h"
+#include "doors/web/web_keys.h"
 
 #include "console/key_decoder.h"
 

@@ -1,10 +1,10 @@
-#include "frame/command_line.h"
+#include "doors/cli/command_line.h"
 
 #include <memory>
 
 #include "console/virtual_console.h"
-#include "frame/program.h"
 #include "plan/plan_data.h"
+#include "program/program.h"
 
 #ifndef KORVALEN_RELEASE
 #error "the build states the release (KORVALEN_RELEASE)"

@@ -1,9 +1,9 @@
-#include "console/term/notice.h"
+#include "doors/term/notice.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "console/term/painter.h"
+#include "doors/term/painter.h"
 
 namespace korvalen {
 

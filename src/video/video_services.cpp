@@ -1,6 +1,6 @@
-#include "screen/screen_services.h"
+#include "video/video_services.h"
 
-#include "frame/exits.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

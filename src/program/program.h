@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "plan/slot_text.h"
-#include "screen/screen_services.h"
+#include "util/slot_text.h"
+#include "video/video_services.h"
 
 namespace korvalen {
 

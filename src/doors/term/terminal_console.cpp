@@ -1,4 +1,4 @@
-#include "console/term/terminal_console.h"
+#include "doors/term/terminal_console.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "console/term/terminal_console.h"
-#include "frame/command_line.h"
-#include "frame/program.h"
+#include "doors/cli/command_line.h"
+#include "doors/term/terminal_console.h"
+#include "program/program.h"
 
 namespace korvalen {
 

@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "console/term/painter.h"
+#include "doors/term/painter.h"
 
 namespace korvalen {
 

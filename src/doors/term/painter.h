@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/term/terminfo.h"
+#include "doors/term/terminfo.h"
 
 namespace korvalen {
 
