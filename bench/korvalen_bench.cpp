@@ -17,6 +17,7 @@
 #include "console/key_decoder.h"
 #include "console/virtual_console.h"
 #include "doors/term/painter.h"
+#include "flow/flow.h"
 #include "forms/forms.h"
 #include "plan/plan.h"
 #include "program/program.h"

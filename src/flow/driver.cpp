@@ -2,8 +2,10 @@
 #include "flow/startup.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
+#include "forms/wiring.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
+#include "program/constants.h"
 #include "util/bytes.h"
 #include "util/exits.h"
 

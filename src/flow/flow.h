@@ -14,10 +14,13 @@ void TAPE_F6(Program& p);
 void TAPE1000(Program& p);
 void FSSS(Program& p, uint8_t cls);
 
-extern const ReturnRow TAPE_SCRNZ[2];
-extern const ReturnRow TAPE_SCRN123[6];
-extern const ReturnRow TAPE_SCRN[6];
-extern const ReturnRow TAPE_SCRN456[4];
-extern const ReturnRow TAPE_SCRNE1[3];
+// Key handlers, one for each screen that takes keys.
+void TAPEEDIZ(Program& p);
+void TAPEEDIA(Program& p);
+void TAPEEDIB(Program& p);
+void TAPEEDIC(Program& p);
+void TAPEEDID(Program& p);
+void TAPEEDIE(Program& p);
+void TAPE_DISP_KEYS(Program& p);
 
 }  // namespace korvalen

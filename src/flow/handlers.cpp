@@ -2,6 +2,7 @@
 #include "flow/startup.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
+#include "forms/wiring.h"
 #include "help/help.h"
 
 namespace korvalen {

@@ -1,4 +1,5 @@
 #include "flow/flow.h"
+#include "forms/wiring.h"
 #include "util/exits.h"
 
 namespace korvalen {

@@ -1,5 +1,5 @@
 #include "forms/forms.h"
-#include "plan/plan_data.h"
+#include "program/constants.h"
 #include "util/bytes.h"
 #include "util/exits.h"
 

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "flow/flow.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
+#include "forms/wiring.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
 #include "util/bytes.h"
