@@ -77,7 +77,7 @@
     waiters.forEach((w) => w());
   }
 
-  // What the program calls (see src/console/web_console.cpp).
+  // What the program calls (see src/doors/web/web_console.cpp).
   const page = {
     wake: null,
     drawRow(r, text) {
