@@ -1,5 +1,4 @@
 #include "flow/flow.h"
-#include "flow/startup.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
 #include "forms/wiring.h"
