@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "console/key_decoder.h"
-#include "console/term/painter.h"
 #include "console/virtual_console.h"
+#include "doors/term/painter.h"
+#include "flow/flow.h"
+#include "flow/startup.h"
 #include "forms/forms.h"
-#include "frame/frame.h"
-#include "frame/program.h"
 #include "plan/plan.h"
+#include "program/program.h"
 #include "xterm_caps.h"
 
 namespace {

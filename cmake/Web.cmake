@@ -15,15 +15,11 @@ foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
   set(CMAKE_EXE_LINKER_FLAGS_${config} "")
 endforeach()
 
-file(GLOB_RECURSE KORVALEN_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
-list(FILTER KORVALEN_WEB_SOURCES EXCLUDE REGEX "/src/(frame/main|frame/web_main|console/term/[^/]*)\\.cpp$")
-
 # The program ends by unwinding (Terminated), so exceptions stay on.
 set(KORVALEN_WEB_FLAGS -fexceptions)
-add_library(korvalen_core STATIC ${KORVALEN_WEB_SOURCES})
-target_include_directories(korvalen_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_compile_options(korvalen_core PUBLIC ${KORVALEN_WEB_FLAGS} -Oz)
-target_compile_definitions(korvalen_core PUBLIC KORVALEN_RELEASE="${PROJECT_VERSION}")
+add_compile_options(${KORVALEN_WEB_FLAGS} -Oz)
+# The folders' libraries; of the doors only the web's (src/doors/).
+add_subdirectory(src)
 
 # The page's icon, one drawing for the favicon and the manifest's PNG icons.
 set(KORVALEN_ICON ${CMAKE_SOURCE_DIR}/data/icons/korvalen.svg)
@@ -34,7 +30,7 @@ find_program(KORVALEN_NODE NAMES node nodejs REQUIRED)
 # beside its script, in dir.
 function(korvalen_page target entry dir)
   add_executable(${target} ${entry})
-  target_link_libraries(${target} PRIVATE korvalen_core)
+  target_link_libraries(${target} PRIVATE korvalen_door_web)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME korvalen SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${dir})
   target_link_options(${target} PRIVATE
     ${KORVALEN_WEB_FLAGS} -Oz
@@ -82,7 +78,7 @@ function(korvalen_page target entry dir)
   add_custom_target(${target}_offline ALL DEPENDS ${dir}/korvalen.wasm.js ${dir}/sw.js)
 endfunction()
 
-korvalen_page(korvalen_web ${CMAKE_SOURCE_DIR}/src/frame/web_main.cpp ${CMAKE_BINARY_DIR}/web)
+korvalen_page(korvalen_web ${CMAKE_SOURCE_DIR}/src/doors/web/web_main.cpp ${CMAKE_BINARY_DIR}/web)
 
 option(KORVALEN_WEB_TESTS "Also build the pages the browser tests need beside the real one" OFF)
 if(KORVALEN_WEB_TESTS)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/command_line.h"
+#include "doors/cli/command_line.h"
 
 namespace {
 

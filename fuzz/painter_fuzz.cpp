@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/term/painter.h"
+#include "doors/term/painter.h"
 #include "painter_changes.h"
 #include "vterm_judge.h"
 #include "xterm_caps.h"

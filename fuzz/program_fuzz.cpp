@@ -45,8 +45,8 @@
 #include <vector>
 
 #include "console/virtual_console.h"
-#include "frame/frame.h"
-#include "frame/program.h"
+#include "flow/startup.h"
+#include "program/program.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The command line's split against the screens a user walks through, on a
 // grid of plans; the forms of a time; the release it states.
-#include "frame/command_line.h"
+#include "doors/cli/command_line.h"
 
 #include <sstream>
 #include <vector>

@@ -3,6 +3,7 @@
 
 #include "flow/flow.h"
 #include "forms/forms.h"
+#include "forms/wiring.h"
 #include "test_support.h"
 
 namespace korvalen::testing {

@@ -2,7 +2,7 @@
 // exactly the cell model (its 24-row view where the window has 24 rows),
 // whatever changed between updates, on every terminal type the key decoder
 // learns.
-#include "console/term/painter.h"
+#include "doors/term/painter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "screen/screen_services.h"
 #include "test_support.h"
+#include "video/video_services.h"
 
 namespace korvalen::testing {
 namespace {

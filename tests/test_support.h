@@ -9,8 +9,8 @@
 
 #include "console/key_decoder.h"
 #include "console/virtual_console.h"
-#include "frame/frame.h"
-#include "frame/program.h"
+#include "flow/startup.h"
+#include "program/program.h"
 
 namespace korvalen::testing {
 

@@ -1,6 +1,6 @@
 // Key presses on the web page, as the page reports them, and the key codes
 // the program reads for them: the same codes the terminal gives.
-#include "console/web/web_keys.h"
+#include "doors/web/web_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // terminal descriptions the machine has.
 #pragma once
 
-#include "console/term/terminfo.h"
+#include "doors/term/terminfo.h"
 
 namespace korvalen {
 

@@ -77,7 +77,7 @@
     waiters.forEach((w) => w());
   }
 
-  // What the program calls (see src/console/web_console.cpp).
+  // What the program calls (see src/doors/web/web_console.cpp).
   const page = {
     drawRow(r, text) {
       // The row's one text node changed in place: no node made per row drawn.

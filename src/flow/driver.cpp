@@ -1,12 +1,14 @@
 #include "flow/flow.h"
+#include "flow/startup.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
-#include "frame/exits.h"
-#include "frame/frame.h"
+#include "forms/wiring.h"
 #include "help/help.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
+#include "program/constants.h"
 #include "util/bytes.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

@@ -1,7 +1,7 @@
 // The screen sequence and the keys that move between screens.
 #pragma once
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 
@@ -17,10 +17,13 @@ void TAPE_F6(Program& p);
 void TAPE1000(Program& p);
 void FSSS(Program& p, uint8_t cls);
 
-extern const ReturnRow TAPE_SCRNZ[2];
-extern const ReturnRow TAPE_SCRN123[6];
-extern const ReturnRow TAPE_SCRN[6];
-extern const ReturnRow TAPE_SCRN456[4];
-extern const ReturnRow TAPE_SCRNE1[3];
+// Key handlers, one for each screen that takes keys.
+void TAPEEDIZ(Program& p);
+void TAPEEDIA(Program& p);
+void TAPEEDIB(Program& p);
+void TAPEEDIC(Program& p);
+void TAPEEDID(Program& p);
+void TAPEEDIE(Program& p);
+void TAPE_DISP_KEYS(Program& p);
 
 }  // namespace korvalen

@@ -1,5 +1,6 @@
 #include "flow/flow.h"
-#include "frame/exits.h"
+#include "forms/wiring.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

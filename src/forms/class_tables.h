@@ -1,6 +1,6 @@
 // Key classes: two 256-entry tables per screen (one by character, one by scan
-// code for keys without a character), the storable-character table, and the
-// route table that binds the classes of character keys to their routines.
+// code for keys without a character), and the storable-character table. The
+// routes from classes to routines are the flow's (forms/wiring.h).
 #pragma once
 
 #include <array>
@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 
@@ -57,7 +57,5 @@ inline bool storable(uint16_t key) {
   const uint8_t ch = key & 0xFF;
   return ch != 0 && TAPE_STORABLE[ch] == '1';
 }
-
-extern const RouteRow TAPE_NBR2SUBR[6];
 
 }  // namespace korvalen

@@ -1,6 +1,6 @@
 #include "forms/forms.h"
-#include "frame/exits.h"
 #include "util/bytes.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 
@@ -34,33 +34,9 @@ void TAPE_TABF(Program& p);
 void TAPE_BAKT(Program& p);
 void TAPE_DEL(Program& p);
 
-// Key handlers.
-void TAPEEDIZ(Program& p);
-void TAPEEDIA(Program& p);
-void TAPEEDIB(Program& p);
-void TAPEEDIC(Program& p);
-void TAPEEDID(Program& p);
-void TAPEEDIE(Program& p);
-void TAPE_DISP_KEYS(Program& p);
-extern const RouteRow TAPEZ_SCAN[4];
-extern const RouteRow TAPEA_SCAN[4];
-extern const RouteRow TAPEB_SCAN[5];
-extern const RouteRow TAPEE_SCAN[3];
-
 // Validation.
 void GENE_EX_RETF(Program& p);
 void GENE_DO_EDIT(Program& p);
-
-struct BitRow {
-  uint16_t BIT;
-  Routine ADR;
-};
-struct EditWordRow {
-  uint16_t NBR;
-  const BitRow* ADR;
-  uint16_t ENTS;
-};
-extern const EditWordRow GENE_DO_NBR[5];
 
 void GEN0_PR_REQU(Program& p);
 void GEN0_PR_RJPD(Program& p);

@@ -1,14 +1,7 @@
-#include "flow/flow.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
-#include "frame/frame.h"
 
 namespace korvalen {
-
-const RouteRow TAPE_NBR2SUBR[6] = {
-    {'0', TAPE_CURFORW}, {'1', TAPE_EXIT},    {'2', TAPE_BACK},
-    {'3', TAPE_TABF},    {'4', GENE_EX_RETF}, {'5', TAPE_DEL},
-};
 
 void TAPE_GET_CURRPAGE(Program& p) {
   (void)p.con.video_mode();

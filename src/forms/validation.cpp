@@ -1,21 +1,8 @@
 #include "forms/forms.h"
-#include "frame/exits.h"
-#include "plan/plan.h"
+#include "forms/wiring.h"
+#include "util/exits.h"
 
 namespace korvalen {
-
-namespace {
-const BitRow GEN0_DO_TBL[6] = {
-    {0x8000, GEN0_PR_REQU}, {0x4000, GEN0_PR_RJPD},   {0x1000, GEN0_PR_NUMB},
-    {0x0800, GEN0_PR_MINU}, {0x0200, GEN0_PR_LNGSHT}, {0x0100, GEN0_PR_OTOV},
-};
-const BitRow GEN3_DO_TBL[1] = {{0x8000, GEN3_PR_LGS}};
-const BitRow GEN4_DO_TBL[1] = {{0x4000, GEN4_PR_OTOF}};
-}  // namespace
-
-const EditWordRow GENE_DO_NBR[5] = {
-    {0, GEN0_DO_TBL, 6}, {1, GEN3_DO_TBL, 0}, {2, GEN3_DO_TBL, 0}, {3, GEN3_DO_TBL, 1}, {4, GEN4_DO_TBL, 1},
-};
 
 void GENE_DO_EDIT(Program& p) {
   p.TAPE_NXT_JMP = Entry::None;

@@ -1,7 +1,7 @@
 #include "forms/forms.h"
-#include "frame/exits.h"
-#include "plan/plan_data.h"
+#include "program/constants.h"
 #include "util/bytes.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

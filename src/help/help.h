@@ -1,7 +1,7 @@
 // The help pages that F1 opens on the who-picks and combination screens.
 #pragma once
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 

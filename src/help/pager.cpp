@@ -1,7 +1,7 @@
 #include "forms/forms.h"
 #include "help/help.h"
 #include "help/pages.h"
-#include "screen/screen_services.h"
+#include "video/video_services.h"
 
 namespace korvalen {
 

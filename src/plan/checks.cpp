@@ -1,6 +1,7 @@
 #include "forms/forms.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
+#include "program/constants.h"
 #include "util/bytes.h"
 
 namespace korvalen {

@@ -1,13 +1,13 @@
 #include <string>
 
-#include "flow/flow.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
-#include "frame/exits.h"
+#include "forms/wiring.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
-#include "screen/screen_services.h"
 #include "util/bytes.h"
+#include "util/exits.h"
+#include "video/video_services.h"
 
 namespace korvalen {
 

@@ -2,7 +2,7 @@
 // the split calculation, and the builders of every screen.
 #pragma once
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 

@@ -1,11 +1,11 @@
-// Fixed data of the recording plan: the ten speed combinations, the
-// two-character constants, the banner and the key lines.
+// Fixed data of the recording plan: the ten speed combinations, the banner
+// and the key lines.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "frame/program.h"
+#include "program/program.h"
 
 namespace korvalen {
 
@@ -43,15 +43,6 @@ static_assert(combinations_well_formed());
 
 // The record with that digit, or nullptr.
 const Combination* find_combination(uint8_t digit);
-
-inline const uint8_t* bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
-inline constexpr std::string_view SIX = "06";
-inline constexpr std::string_view NINE = "09";
-inline constexpr std::string_view TWO = "02";
-inline constexpr std::string_view THREE = "03";
-inline constexpr std::string_view FIFTY_NINE = "59";
-inline constexpr std::string_view ZEROS = "00";
 
 // Row 1 of every screen: contact address, name and release, notice.
 inline constexpr std::string_view BANNER =

@@ -1,9 +1,9 @@
 #include "forms/forms.h"
-#include "frame/exits.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
-#include "screen/screen_services.h"
 #include "util/bytes.h"
+#include "util/exits.h"
+#include "video/video_services.h"
 
 namespace korvalen {
 

@@ -1,6 +1,6 @@
 #include "util/bytes.h"
 
-#include "frame/exits.h"
+#include "util/exits.h"
 
 namespace korvalen {
 

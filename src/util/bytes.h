@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -21,5 +22,8 @@ void FILK(Console& con, uint8_t* run, uint16_t len, uint8_t ch);
 uint16_t XN2X(Console& con, uint16_t value, int16_t XN2XBASE, uint8_t (&XN2XWK20)[20]);
 // n ASCII digits (1..10) into dest; each byte counts as its low four bits.
 void AN2H(Console& con, const uint8_t* digits, uint16_t n, uint16_t& dest);
+
+// A text's characters as the bytes the primitives take.
+inline const uint8_t* bytes(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 }  // namespace korvalen

@@ -1,6 +1,6 @@
 // The web page with a memory release that fails (insufficient memory), so
 // that the browser tests can see a fatal exit in the page.
-#include "frame/web_page.h"
+#include "doors/web/web_page.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "console/cp437.h"
 #include "console/virtual_console.h"
-#include "frame/frame.h"
-#include "frame/program.h"
+#include "flow/startup.h"
+#include "program/program.h"
 
 namespace {
 

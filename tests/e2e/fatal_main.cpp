@@ -1,6 +1,6 @@
 // The terminal program with a memory release that fails (insufficient
 // memory), so that the end-to-end tests can see its fatal exit.
-#include "frame/terminal_main.h"
+#include "doors/term/terminal_main.h"
 
 namespace {
 
@@ -11,4 +11,4 @@ class RefusingConsole : public korvalen::TerminalConsole {
 
 }  // namespace
 
-int main(int argc, char** argv) { return korvalen::run_in_terminal<RefusingConsole>(argc, argv); }
+int main() { return korvalen::run_in_terminal<RefusingConsole>(); }
