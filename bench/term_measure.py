@@ -4,7 +4,7 @@
     python3 bench/term_measure.py [BUILD_DIR] [--rounds N] [--starts K] [--cpu C] [--no-build]
                                   [--dynamic-dir DIR] [--korvalen PATH]
                                   [--korvalen-dynamic PATH] [--bare PATH]
-                                  [--floor PATH]
+                                  [--floor PATH] [--against PATH]
 
 First it builds (unless --no-build): korvalen, bare_ncurses and replay_floor in BUILD_DIR
 (default: build; configured as the normal build when it is new), and korvalen
@@ -48,6 +48,24 @@ alike. Its rows say FLOOR.
 After the rounds one tour of korvalen and one of the bare program run under
 strace -f (write and its kin), to count the writes of each update.
 
+Then keys typed ahead, for each korvalen: the 56 keys of SCRIPT56 in one
+write on screen j, and on screen j an x and, during the pause of a second x,
+20 keys in one write (DURING_PAUSE); each time the screen once the output has
+stopped is held against the screen the same keys give written one at a time
+(each once the output for the one before has stopped for longer than a
+pause).
+
+--against PATH: a second korvalen (C++ runtime linked in), say an older
+commit's build, that takes part in every round in turn with the others: its
+start sessions and tours, its tour under strace and its keys typed ahead,
+each held against the bare program's of the same round as korvalen's are.
+Its figures stand to the right of korvalen's, against the same targets
+(marked "met" or "missed"), but only korvalen's count for the exit status.
+It must show the same screens in the same updates as korvalen (checked when
+calibrating), since the bare program and the floor show korvalen's. With
+--no-build every binary must exist: BUILD_DIR/korvalen, bare_ncurses and
+replay_floor, and DYNAMIC_DIR/korvalen, or the paths given for them.
+
 Everything the programs write goes to a small terminal emulator here, which is
 how the script knows what is on the screen; an escape sequence it does not
 know stops the run instead of being guessed at. The emulator catches up only
@@ -87,6 +105,15 @@ Definitions:
                   that no other process maps at the time, so it moves with
                   what else runs; Private_Dirty is the process's own.
   CPU             utime + stime of the finished session (wait4).
+  keys typed ahead
+                  "screen as the 56 typed one at a time": after SCRIPT56 in one
+                  write the emulated screen (every cell and the cursor) is the
+                  one the keys give written one at a time; else whether it is
+                  the one the last 15 alone give. "pauses": silences of 30 ms
+                  or more in the output of the one write (a refused key
+                  pauses). "during a pause": the screen after DURING_PAUSE is
+                  the one x, x and its last 15 keys give, and not the one x, x
+                  and all 20 give.
   pause CPU       the refused key on screen j blanks the error line and waits
                   2 ticks (55 to 110 ms) before the message. The process's CPU
                   time from its first output (the pause starts) to when it
@@ -180,6 +207,23 @@ TOUR += [
     (F7, "F7 on e (to d)", "the total run time of the program"),
 ]
 LATENCY_STEPS = ("digit on b", "Tab on b", "F7 on b (to a)", "3 on a (to b)", "F7 on e (to d)")
+# 56 keys that all act, from screen j to the results (screen e): z, a, b;
+# F7 back to a and 3 forward to b five times; the two fields of b typed and
+# changed (1:40); c (4:10); d (2:45) and e; F7 back to d, whose fields start
+# empty, and the run time again to e, twice. Each key changes what a later key
+# does, so a key dropped or acted on twice shows on the last screen. No Esc:
+# in one write it would run into the next key's bytes.
+SCRIPT56 = ([b"1", b"2", b"3"] + [F7, b"3"] * 5 + [b"1", b"\t", b"4", b"0"]
+            + [b"\t", b"2", b"\t", b"5", b"\t", b"1", b"\t", b"4"] * 2
+            + [b"\r", b"4", b"\t", b"1", b"0", b"\r", b"2", b"\t", b"4", b"5", b"\r"]
+            + [F7, b"2", b"\t", b"4", b"5", b"\r"] * 2)
+assert len(SCRIPT56) == 56
+MARK56 = "program total recording time =  2:45"
+# Written during the pause of a refused x on j: a 3 (to screen b) that the
+# 15-key type-ahead must drop, 18 refused keys, and a 1 (to screen z).
+DURING_PAUSE = [b"3"] + [b"x"] * 18 + [b"1"]
+TYPE_AHEAD = 15
+ONE_BY_ONE_QUIET = 0.200  # longer than a pause (two ticks, 110 ms at most)
 PAUSE_STEP = 0       # index into TOUR
 BLANK_STEP = 1       # the error line holds the message: blanking it changes cells
 ERROR_ROWS = (12, 13)  # rows the error line's 160 blanks cover, from 0
@@ -187,6 +231,13 @@ ERROR_ROWS = (12, 13)  # rows the error line's 160 blanks cover, from 0
 
 class MeasureError(Exception):
     pass
+
+
+T0 = time.monotonic()
+
+
+def progress(what):
+    print("[term_measure %6.1f s] %s" % (time.monotonic() - T0, what), file=sys.stderr, flush=True)
 
 
 # --------------------------------------------------------------------------
@@ -757,6 +808,62 @@ def run_tour(argv, steps, traced=False):
     return out
 
 
+def typed_one_by_one(korvalen, keys):
+    """The screen korvalen shows after keys, each written once its output
+    for the one before has stopped for longer than a pause."""
+    s = Session([korvalen])
+    try:
+        s.step(None, expected_j())
+        for k in keys:
+            s.step(k, None, quiet=ONE_BY_ONE_QUIET)
+        return s.emu.snapshot()
+    finally:
+        s.kill()
+
+
+def keys_in_one_write(korvalen):
+    """SCRIPT56 in one write on screen j: whether the screen then is the one
+    the 56 keys typed one at a time give (all acted) or the one the last 15
+    alone give; the pauses in the output (silences of PAUSE_GAP or more: a
+    refused key), the time to the last byte and the bytes."""
+    s = Session([korvalen])
+    try:
+        s.step(None, expected_j())
+        t_key, chunks, _, _ = s.step(b"".join(SCRIPT56), None, quiet=CALIBRATION_QUIET)
+        snap = s.emu.snapshot()
+    finally:
+        s.kill()
+    every = typed_one_by_one(korvalen, SCRIPT56)
+    last = typed_one_by_one(korvalen, SCRIPT56[-TYPE_AHEAD:])
+    return {"all": snap == every, "last": snap == last, "mark": any(MARK56 in r for r in every[0]),
+            "pauses": max(0, len(bursts(chunks)) - 1), "ms": (chunks[-1].t - t_key) * 1000.0 if chunks else 0.0,
+            "bytes": nbytes(chunks)}
+
+
+def keys_during_pause(korvalen):
+    """On screen j, x; then x again, and once its blanking of the message is
+    out (the pause has begun), DURING_PAUSE in one write. The type-ahead
+    keeps the last 15: the screen must be the one x, x and those 15 typed one
+    at a time give (screen z), not the one all 20 give."""
+    s = Session([korvalen])
+    try:
+        s.step(None, expected_j())
+        s.step(b"x", None, quiet=CALIBRATION_QUIET)
+        os.write(s.master, b"x")
+        c = s._read(STEP_TIMEOUT)
+        if c is None:
+            raise MeasureError("a refused x on screen j wrote nothing")
+        s.emu.feed(c.data)
+        s.step(b"".join(DURING_PAUSE), None, quiet=CALIBRATION_QUIET)
+        snap = s.emu.snapshot()
+    finally:
+        s.kill()
+    kept = typed_one_by_one(korvalen, [b"x", b"x"] + DURING_PAUSE[-TYPE_AHEAD:])
+    every = typed_one_by_one(korvalen, [b"x", b"x"] + DURING_PAUSE)
+    return {"kept": snap == kept, "all": snap == every, "distinct": kept != every,
+            "z": any("2 -- user will pick recording speeds" in r for r in snap[0])}
+
+
 def split_at_pause(chunks, gap=PAUSE_GAP):
     """The chunks before the first silence of at least gap, and the rest."""
     b = bursts(chunks, gap)
@@ -968,6 +1075,9 @@ def main():
     ap.add_argument("--korvalen-dynamic", help="instead of DYNAMIC_DIR/korvalen")
     ap.add_argument("--bare", help="bare program instead of BUILD_DIR/bare_ncurses")
     ap.add_argument("--floor", help="instead of BUILD_DIR/replay_floor")
+    ap.add_argument("--against", metavar="PATH",
+                    help="another korvalen (C++ runtime linked in), say an older commit's, measured in the same "
+                         "rounds in turn with korvalen; its figures beside korvalen's, the targets korvalen's")
     ap.add_argument("--cpu", type=int, help="CPU to run on (default: the least busy one)")
     args = ap.parse_args()
     src = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -984,7 +1094,8 @@ def main():
     korvalen_dyn = os.path.abspath(args.korvalen_dynamic or os.path.join(dyn_dir, "korvalen"))
     bare = os.path.abspath(args.bare or os.path.join(build_dir, "bare_ncurses"))
     floor = os.path.abspath(args.floor or os.path.join(build_dir, "replay_floor"))
-    for p in (korvalen, korvalen_dyn, bare, floor):
+    against = os.path.abspath(args.against) if args.against else None
+    for p in (korvalen, korvalen_dyn, bare, floor) + ((against,) if against else ()):
         if not os.access(p, os.X_OK):
             sys.exit("term_measure: %s is missing; build first (drop --no-build)" % p)
     if args.rounds < 15:
@@ -994,7 +1105,17 @@ def main():
         print("term_measure: strace is MISSING (apt-get install strace): writes per update are not counted",
               file=sys.stderr)
 
+    progress("calibrating: one tour of korvalen")
     steps, start_bytes, exit_bytes = calibrate(korvalen)
+    if against:
+        # The bare program and the floor show korvalen's updates; --against
+        # is held against the same only when it shows the same screens.
+        progress("calibrating: one tour of --against")
+        other_steps, _, _ = calibrate(against)
+        for (_, label, _), mine, other in zip(TOUR, steps, other_steps):
+            if [u[1] for u in mine] != [u[1] for u in other]:
+                raise MeasureError("--against shows other screens than korvalen at %s (%d updates against %d)"
+                                   % (label, len(other), len(mine)))
     tmp = os.environ.get("TMPDIR", "/tmp")
     screens_file = os.path.join(tmp, "korvalen-screens-%d.txt" % os.getpid())
     floor_file = os.path.join(tmp, "korvalen-floor-%d.bin" % os.getpid())
@@ -1002,9 +1123,13 @@ def main():
     write_screens(steps, screens_file)
     write_floor(steps, start_bytes, exit_bytes, floor_file)
     write_floor([], start_bytes, exit_bytes, floor_start_file)
-    START = ("korvalen", "korvalen-dyn", "bare", "floor")
+    START = ("korvalen", "korvalen-dyn", "bare", "floor") + (("against",) if against else ())
     argvs = {"korvalen": [korvalen], "korvalen-dyn": [korvalen_dyn], "bare": [bare], "floor": [floor, floor_start_file]}
     tour_argvs = {"korvalen": [korvalen], "bare": [bare, screens_file], "floor": [floor, floor_file]}
+    if against:
+        argvs["against"] = tour_argvs["against"] = [against]
+    KORVALENS = ("korvalen", "against") if against else ("korvalen",)
+    keys = {}
     starts = {n: [] for n in START}
     tours = {n: [] for n in tour_argvs}
     traced = {}
@@ -1027,164 +1152,207 @@ def main():
             names = list(tour_argvs)
             for name in names[rnd % len(names):] + names[:rnd % len(names)]:
                 tours[name].append(run_tour(tour_argvs[name], steps))
+            progress("round %d/%d" % (rnd + 1, args.rounds))
         if strace is not None:
-            for name in ("korvalen", "bare"):
+            progress("one tour of each under strace")
+            for name in KORVALENS + ("bare",):
                 log = os.path.join(tmp, "korvalen-strace-%d-%s.txt" % (os.getpid(), name))
                 try:
                     traced[name] = traced_tour(tour_argvs[name], steps, log)
                 finally:
                     if os.path.exists(log):
                         os.unlink(log)
+        for name in KORVALENS:
+            progress("%s: 56 keys in one write, keys during a pause, and the same typed one at a time" % name)
+            keys[name] = (keys_in_one_write(argvs[name][0]), keys_during_pause(argvs[name][0]))
     finally:
         os.unlink(screens_file)
         os.unlink(floor_file)
         os.unlink(floor_start_file)
 
-    results = []  # (group, name, korvalen, bare, ratio, spread, target, ok)
-    failures = []
+    def figures(K):
+        """The rows, misses and checks of korvalen K against the bare program."""
+        main = K == "korvalen"
+        who = "" if main else "--against: "
+        results = []  # (group, name, korvalen, bare, ratio, spread, target, ok)
+        failures = []
 
-    def row(group, name, k, b, ratios=None, target=None, note=""):
-        """One line of the table; ratios: korvalen/bare of each round."""
-        r = median(ratios) if ratios else None
-        ok = None if target is None or r is None else r <= target
-        results.append((group, name, k, b, "%.3f" % r if r is not None else "",
-                        spread(ratios) if ratios and len(ratios) > 1 else note,
-                        ("<= %.2f" % target) if target is not None else "", ok))
-        if ok is False:
-            failures.append("%s: %s" % (group, name))
-
-    def pairs(a, b):
-        return [x / y for x, y in zip(a, b) if y]
-
-    ms = 1000.0
-    bs = [x["startup"] for x in starts["bare"]]
-    for name, what, target in (("korvalen", "static C++ runtime", 0.80), ("korvalen-dyn", "shared C++ runtime", None)):
-        ks = [x["startup"] for x in starts[name]]
-        row("start-up", "spawn to screen j complete, %s" % what, "%.3f ms" % (median(ks) * ms),
-            "%.3f ms" % (median(bs) * ms), pairs(ks, bs), target)
-    fs = [x["startup"] for x in starts["floor"]]
-    row("start-up", "FLOOR in korvalen's place (its bytes, no library)", "%.3f ms" % (median(fs) * ms),
-        "%.3f ms" % (median(bs) * ms), pairs(fs, bs))
-    bc = [x["startup_cpu"] for x in starts["bare"]]
-    for name, what in (("korvalen", "static"), ("korvalen-dyn", "shared")):
-        kc = [x["startup_cpu"] for x in starts[name]]
-        row("start-up", "CPU until screen j is complete, %s" % what, "%.3f ms" % (median(kc) * ms),
-            "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
-
-    for key, what, target in (("hwm", "peak resident (VmHWM)", 0.97), ("rss", "resident (smaps_rollup Rss)", None),
-                              ("private", "private, clean + dirty", None), ("dirty", "private dirty", None)):
-        b = [x[key] for x in starts["bare"]]
-        for name, rt in (("korvalen", "static"), ("korvalen-dyn", "shared")):
-            k = [x[key] for x in starts[name]]
-            row("memory", "at screen j: %s, %s" % (what, rt), "%d kB" % median(k), "%d kB" % median(b),
-                pairs(k, b), target if name == "korvalen" else None)
-    kt, bt = [t["hwm"] for t in tours["korvalen"]], [t["hwm"] for t in tours["bare"]]
-    row("memory", "after the tour: peak resident, static", "%d kB" % median(kt), "%d kB" % median(bt),
-        pairs(kt, bt), 0.97)
-
-    # Bytes of every update, summed over the updates of the same kind; the
-    # bytes of one update are the same in every round (checked below).
-    names = update_names(steps)
-
-    def update_bytes(tour):
-        return [tour["bytes_j"]] + [b for st in tour["steps"] for b in st["update_bytes"]]
-
-    kinds = []
-    for i, n in enumerate(names[:-1]):
-        if n not in kinds:
-            kinds.append(n)
-    kb_all = [update_bytes(t) for t in tours["korvalen"]]
-    bb_all = [update_bytes(t) for t in tours["bare"]]
-    writes = {name: {} for name in traced}
-    for name, (figures, _) in traced.items():
-        for n, (_, count) in zip(names, figures):
-            writes[name].setdefault(n, []).append(count)
-    # Each update at most 1.2 times the bare program's bytes for it; the
-    # whole tour at most the bare program's.
-    kb, bb = kb_all[0], bb_all[0]
-    for kind in kinds:
-        idx = [i for i, n in enumerate(names[:-1]) if n == kind]
-        k = median([sum(u[i] for i in idx) for u in kb_all])
-        b = median([sum(u[i] for i in idx) for u in bb_all])
-        worst = max((kb[i] / bb[i] if bb[i] else (1.0 if kb[i] == 0 else float("inf"))) for i in idx)
-        note = "%d update%s, most %.2f" % (len(idx), "s" if len(idx) > 1 else "", worst)
-        results.append(("bytes", kind, "%d" % k, "%d" % b, "%.3f" % (k / b) if b else ("=" if k == b else "inf"),
-                        note, "<= 1.20", worst <= 1.2))
-        if worst > 1.2:
-            failures.append("bytes: " + kind)
-    k_all, b_all = sum(kb[:len(names) - 1]), sum(bb[:len(names) - 1])
-    results.append(("bytes", "whole tour", "%d" % k_all, "%d" % b_all, "%.3f" % (k_all / b_all), "", "<= 1.00",
-                    k_all <= b_all))
-    if k_all > b_all:
-        failures.append("bytes: whole tour")
-    if traced:
-        for kind in kinds + ["exit (Esc)"]:
-            kw, bw = writes.get("korvalen", {}).get(kind, []), writes.get("bare", {}).get(kind, [])
-            ok = None if kind == "exit (Esc)" else max(kw) <= 1
-            results.append(("writes", kind, "%s" % ",".join(str(x) for x in sorted(set(kw))),
-                            "%s" % ",".join(str(x) for x in sorted(set(bw))), "", "per update", 
-                            "" if ok is None else "= 1", ok))
+        def row(group, name, k, b, ratios=None, target=None, note=""):
+            """One line of the table; ratios: korvalen/bare of each round."""
+            r = median(ratios) if ratios else None
+            ok = None if target is None or r is None else r <= target
+            results.append((group, name, k, b, "%.3f" % r if r is not None else "",
+                            spread(ratios) if ratios and len(ratios) > 1 else note,
+                            ("<= %.2f" % target) if target is not None else "", ok))
             if ok is False:
-                failures.append("writes: " + kind)
+                failures.append("%s: %s" % (group, name))
 
-    def latencies(tour, label):
-        return [st["latency"] for st in tour["steps"] if st["label"] == label]
+        def pairs(a, b):
+            return [x / y for x, y in zip(a, b) if y]
 
-    bare_digit = [median(latencies(t, "digit on b")) for t in tours["bare"]]
-    for label in LATENCY_STEPS:
-        k = [median(latencies(t, label)) for t in tours["korvalen"]]
-        b = [median(latencies(t, label)) for t in tours["bare"]]
-        n = len(latencies(tours["korvalen"][0], label))
-        # A digit or Tab against the bare digit echo; a screen change
-        # against the bare program's own same change.
-        echo = label in ("digit on b", "Tab on b")
-        row("latency", "%s (%d a round), vs the bare digit echo" % (label, n), "%.3f ms" % (median(k) * ms),
-            "%.3f ms" % (median(bare_digit) * ms), pairs(k, bare_digit), 0.90 if echo else None)
-        f = [median(latencies(t, label)) for t in tours["floor"]]
-        row("latency", "FLOOR in korvalen's place: %s, vs the bare digit echo" % label, "%.3f ms" % (median(f) * ms),
-            "%.3f ms" % (median(bare_digit) * ms), pairs(f, bare_digit))
-        if label == "digit on b":
-            continue  # the same change is the bare digit echo
-        row("latency", "%s, vs the bare program's same change" % label, "%.3f ms" % (median(k) * ms),
-            "%.3f ms" % (median(b) * ms), pairs(k, b), None if echo else 0.75)
+        ms = 1000.0
+        bs = [x["startup"] for x in starts["bare"]]
+        runtimes = ((K, "static C++ runtime", 0.80), ("korvalen-dyn", "shared C++ runtime", None))[:2 if main else 1]
+        for name, what, target in runtimes:
+            ks = [x["startup"] for x in starts[name]]
+            row("start-up", "spawn to screen j complete, %s" % what, "%.3f ms" % (median(ks) * ms),
+                "%.3f ms" % (median(bs) * ms), pairs(ks, bs), target)
+        if main:
+            fs = [x["startup"] for x in starts["floor"]]
+            row("start-up", "FLOOR in korvalen's place (its bytes, no library)", "%.3f ms" % (median(fs) * ms),
+                "%.3f ms" % (median(bs) * ms), pairs(fs, bs))
+        bc = [x["startup_cpu"] for x in starts["bare"]]
+        for name, what in ((K, "static"), ("korvalen-dyn", "shared"))[:2 if main else 1]:
+            kc = [x["startup_cpu"] for x in starts[name]]
+            row("start-up", "CPU until screen j is complete, %s" % what, "%.3f ms" % (median(kc) * ms),
+                "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
 
-    kc, bc = [t["cpu"] for t in tours["korvalen"]], [t["cpu"] for t in tours["bare"]]
-    row("cpu", "utime+stime, whole tour", "%.3f ms" % (median(kc) * ms), "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
-    pauses = [p for p in (pause_figures(t["steps"][PAUSE_STEP]) for t in tours["korvalen"]) if p]
-    if len(pauses) < len(tours["korvalen"]):
-        raise MeasureError("the error-line pause could not be measured in %d tours"
-                           % (len(tours["korvalen"]) - len(pauses)))
-    pct = median([p["cpu_pct"] for p in pauses])
-    results.append(("pause", "CPU during the error-line pause (%% of %.0f ms)" % (median([p["length"] for p in pauses]) * ms),
-                    "%.2f %%" % pct, "", "", "", "<= 5 %", pct <= 5))
-    if pct > 5:
-        failures.append("pause CPU")
+        for key, what, target in (("hwm", "peak resident (VmHWM)", 0.97), ("rss", "resident (smaps_rollup Rss)", None),
+                                  ("private", "private, clean + dirty", None), ("dirty", "private dirty", None)):
+            b = [x[key] for x in starts["bare"]]
+            for name, rt in ((K, "static"), ("korvalen-dyn", "shared"))[:2 if main else 1]:
+                k = [x[key] for x in starts[name]]
+                row("memory", "at screen j: %s, %s" % (what, rt), "%d kB" % median(k), "%d kB" % median(b),
+                    pairs(k, b), target if name == K else None)
+        kt, bt = [t["hwm"] for t in tours[K]], [t["hwm"] for t in tours["bare"]]
+        row("memory", "after the tour: peak resident, static", "%d kB" % median(kt), "%d kB" % median(bt),
+            pairs(kt, bt), 0.97)
 
-    checks = []
-    t0 = tours["korvalen"][0]
-    for scr in "bcd":
-        label = "digit on " + scr
-        results_d = [check_digit(st) for st in t0["steps"] if st["label"] == label]
-        bad = [d for ok, d in results_d if not ok]
-        sent = sorted({d for _, d in results_d})
-        checks.append(("each of %d digits on screen %s sends the digit and at most a cursor move"
-                       % (len(results_d), scr), not bad, "sent: " + ", ".join(bad or sent)))
-    ok, detail = check_blank(t0["steps"][BLANK_STEP], steps[BLANK_STEP - 1][-1][1])
-    checks.append(("blanking the error line sends only the cells that change", ok, detail))
-    trailing = [x for n in START for x in starts[n] if x["trailing"]]
-    checks.append(("nothing is written after screen j is complete, until a key", not trailing,
-                   "%d of %d rounds had a session that wrote more"
-                   % (len(trailing), sum(len(starts[n]) for n in START))))
-    for name in tours:
-        same = all(update_bytes(t) == update_bytes(tours[name][0]) for t in tours[name])
-        checks.append(("%s sends the same bytes for each update in every round" % name, same, ""))
-    if traced:
-        for name, (_, failed) in traced.items():
-            checks.append(("%s: no write to the terminal failed under strace" % name, failed == 0,
-                           "%d failed" % failed if failed else ""))
-    for name, ok, _ in checks:
+        # Bytes of every update, summed over the updates of the same kind; the
+        # bytes of one update are the same in every round (checked below).
+        names = update_names(steps)
+
+        def update_bytes(tour):
+            return [tour["bytes_j"]] + [b for st in tour["steps"] for b in st["update_bytes"]]
+
+        kinds = []
+        for i, n in enumerate(names[:-1]):
+            if n not in kinds:
+                kinds.append(n)
+        kb_all = [update_bytes(t) for t in tours[K]]
+        bb_all = [update_bytes(t) for t in tours["bare"]]
+        writes = {name: {} for name in traced}
+        for name, (per_update, _) in traced.items():
+            for n, (_, count) in zip(names, per_update):
+                writes[name].setdefault(n, []).append(count)
+        # Each update at most 1.2 times the bare program's bytes for it; the
+        # whole tour at most the bare program's.
+        kb, bb = kb_all[0], bb_all[0]
+        for kind in kinds:
+            idx = [i for i, n in enumerate(names[:-1]) if n == kind]
+            k = median([sum(u[i] for i in idx) for u in kb_all])
+            b = median([sum(u[i] for i in idx) for u in bb_all])
+            worst = max((kb[i] / bb[i] if bb[i] else (1.0 if kb[i] == 0 else float("inf"))) for i in idx)
+            note = "%d update%s, most %.2f" % (len(idx), "s" if len(idx) > 1 else "", worst)
+            results.append(("bytes", kind, "%d" % k, "%d" % b, "%.3f" % (k / b) if b else ("=" if k == b else "inf"),
+                            note, "<= 1.20", worst <= 1.2))
+            if worst > 1.2:
+                failures.append("bytes: " + kind)
+        k_all, b_all = sum(kb[:len(names) - 1]), sum(bb[:len(names) - 1])
+        results.append(("bytes", "whole tour", "%d" % k_all, "%d" % b_all, "%.3f" % (k_all / b_all), "", "<= 1.00",
+                        k_all <= b_all))
+        if k_all > b_all:
+            failures.append("bytes: whole tour")
+        if traced:
+            for kind in kinds + ["exit (Esc)"]:
+                kw, bw = writes.get(K, {}).get(kind, []), writes.get("bare", {}).get(kind, [])
+                ok = None if kind == "exit (Esc)" else max(kw) <= 1
+                results.append(("writes", kind, "%s" % ",".join(str(x) for x in sorted(set(kw))),
+                                "%s" % ",".join(str(x) for x in sorted(set(bw))), "", "per update", 
+                                "" if ok is None else "= 1", ok))
+                if ok is False:
+                    failures.append("writes: " + kind)
+
+        def latencies(tour, label):
+            return [st["latency"] for st in tour["steps"] if st["label"] == label]
+
+        bare_digit = [median(latencies(t, "digit on b")) for t in tours["bare"]]
+        for label in LATENCY_STEPS:
+            k = [median(latencies(t, label)) for t in tours[K]]
+            b = [median(latencies(t, label)) for t in tours["bare"]]
+            n = len(latencies(tours[K][0], label))
+            # A digit or Tab against the bare digit echo; a screen change
+            # against the bare program's own same change.
+            echo = label in ("digit on b", "Tab on b")
+            row("latency", "%s (%d a round), vs the bare digit echo" % (label, n), "%.3f ms" % (median(k) * ms),
+                "%.3f ms" % (median(bare_digit) * ms), pairs(k, bare_digit), 0.90 if echo else None)
+            if main:
+                f = [median(latencies(t, label)) for t in tours["floor"]]
+                row("latency", "FLOOR in korvalen's place: %s, vs the bare digit echo" % label,
+                    "%.3f ms" % (median(f) * ms), "%.3f ms" % (median(bare_digit) * ms), pairs(f, bare_digit))
+            if label == "digit on b":
+                continue  # the same change is the bare digit echo
+            row("latency", "%s, vs the bare program's same change" % label, "%.3f ms" % (median(k) * ms),
+                "%.3f ms" % (median(b) * ms), pairs(k, b), None if echo else 0.75)
+
+        kc, bc = [t["cpu"] for t in tours[K]], [t["cpu"] for t in tours["bare"]]
+        row("cpu", "utime+stime, whole tour", "%.3f ms" % (median(kc) * ms), "%.3f ms" % (median(bc) * ms), pairs(kc, bc))
+        pauses = [p for p in (pause_figures(t["steps"][PAUSE_STEP]) for t in tours[K]) if p]
+        if len(pauses) < len(tours[K]):
+            raise MeasureError("the error-line pause could not be measured in %d tours"
+                               % (len(tours[K]) - len(pauses)))
+        pct = median([p["cpu_pct"] for p in pauses])
+        results.append(("pause", "CPU during the error-line pause, % of its length", "%.2f %%" % pct, "", "",
+                        "pause %.0f ms" % (median([p["length"] for p in pauses]) * ms), "<= 5 %", pct <= 5))
+        if pct > 5:
+            failures.append("pause CPU")
+
+        checks = []
+        t0 = tours[K][0]
+        for scr in "bcd":
+            label = "digit on " + scr
+            results_d = [check_digit(st) for st in t0["steps"] if st["label"] == label]
+            bad = [d for ok, d in results_d if not ok]
+            sent = sorted({d for _, d in results_d})
+            checks.append((who + "each of %d digits on screen %s sends the digit and at most a cursor move"
+                           % (len(results_d), scr), not bad, "sent: " + ", ".join(bad or sent)))
+        ok, detail = check_blank(t0["steps"][BLANK_STEP], steps[BLANK_STEP - 1][-1][1])
+        checks.append((who + "blanking the error line sends only the cells that change", ok, detail))
+        # Keys typed ahead: in one write, and during a pause.
+        at_once, during = keys[K]
+        acted = "yes: all 56" if at_once["all"] else ("no: as the last 15 alone" if at_once["last"] else "no: neither")
+        ok = at_once["all"] and at_once["mark"]
+        results.append(("keys", "56 keys in one write on j: screen as the 56 typed one at a time", acted, "", "",
+                        "", "yes", ok))
         if not ok:
-            failures.append(name)
+            failures.append("keys: 56 keys in one write")
+        results.append(("keys", "56 keys in one write: pauses in the output (a refused key)", "%d" % at_once["pauses"],
+                        "", "", "", "0", at_once["pauses"] == 0))
+        if at_once["pauses"]:
+            failures.append("keys: a refused key among the 56")
+        results.append(("keys", "56 keys in one write: to the last byte, bytes",
+                        "%.1f ms, %d" % (at_once["ms"], at_once["bytes"]), "", "", "", "", None))
+        kept = "yes" if during["kept"] else ("no: as all 20" if during["all"] else "no: neither")
+        ok = during["kept"] and during["z"] and during["distinct"]
+        results.append(("keys", "20 keys in one write during a pause: screen as x, x and the last 15", kept, "", "", "",
+                        "yes", ok))
+        if not ok:
+            failures.append("keys: 20 keys during a pause")
+        if not main:
+            return results, failures, checks
+        trailing = [x for n in START for x in starts[n] if x["trailing"]]
+        checks.append(("nothing is written after screen j is complete, until a key", not trailing,
+                       "%d of %d rounds had a session that wrote more"
+                       % (len(trailing), sum(len(starts[n]) for n in START))))
+        for name in tours:
+            same = all(update_bytes(t) == update_bytes(tours[name][0]) for t in tours[name])
+            checks.append(("%s sends the same bytes for each update in every round" % name, same, ""))
+        if traced:
+            for name, (_, failed) in traced.items():
+                checks.append(("%s: no write to the terminal failed under strace" % name, failed == 0,
+                               "%d failed" % failed if failed else ""))
+        for name, ok, _ in checks:
+            if not ok:
+                failures.append(name)
+        return results, failures, checks
+
+
+    results, failures, checks = figures("korvalen")
+    other = {}
+    if against:
+        a_results, a_failures, a_checks = figures("against")
+        other = {(r[0], r[1]): r for r in a_results}
+        checks += a_checks
 
     # The table.
     print("korvalen terminal costs against a bare ncurses program")
@@ -1196,6 +1364,9 @@ def main():
     print("korvalen:         %s (%s)" % (korvalen, ", ".join(needed_libs(korvalen))))
     print("korvalen, shared: %s (%s)" % (korvalen_dyn, ", ".join(needed_libs(korvalen_dyn))))
     print("bare:             %s (%s)" % (bare, ", ".join(needed_libs(bare))))
+    if against:
+        print("--against:        %s (%s), in the same rounds; its figures on the right, held against the same"
+              " targets, which only korvalen's must meet" % (against, ", ".join(needed_libs(against))))
     print("ratio: median over the rounds of korvalen/bare in the same round; spread: its quartiles (min..max).")
     print("times and sizes: medians over the rounds. bytes: from the key to the end of the update.")
     if strace is None:
@@ -1209,11 +1380,20 @@ def main():
     ws = max(len(r[5]) for r in results)
     head = "%-9s %-*s %*s %*s %6s  %-*s %8s" % ("", w, "measure", wk, "korvalen", wb, "bare", "ratio", ws, "spread",
                                               "target")
+    if against:
+        ak = max([len(r[2]) for r in other.values()] + [len("--against")])
+        asp = max(len(r[5]) for r in other.values())
+        head += "  %-6s | %*s %6s  %-*s" % ("", ak, "--against", "ratio", asp, "spread")
     print(head)
     print("-" * (len(head) + 7))
     for group, name, k, b, r, sp, target, ok in results:
         mark = "" if ok is None else ("met" if ok else "MISSED")
-        print("%-9s %-*s %*s %*s %6s  %-*s %8s  %s" % (group, w, name, wk, k, wb, b, r, ws, sp, target, mark))
+        line = "%-9s %-*s %*s %*s %6s  %-*s %8s  %-6s" % (group, w, name, wk, k, wb, b, r, ws, sp, target, mark)
+        if against and (group, name) in other:
+            a = other[(group, name)]
+            a_mark = "" if a[7] is None else ("met" if a[7] else "missed")
+            line += " | %*s %6s  %-*s %s" % (ak, a[2], a[4], asp, a[5], a_mark)
+        print(line.rstrip())
     print()
     print("checks")
     for name, ok, detail in checks:
