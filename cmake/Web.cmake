@@ -16,7 +16,7 @@ foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
 endforeach()
 
 # The program ends by unwinding (Terminated), so exceptions stay on.
-set(KORVALEN_WEB_FLAGS -fexceptions)
+set(KORVALEN_WEB_FLAGS -fwasm-exceptions)
 add_compile_options(${KORVALEN_WEB_FLAGS} -Oz)
 # The folders' libraries; of the doors only the web's (src/doors/).
 add_subdirectory(src)
@@ -44,7 +44,9 @@ function(korvalen_page target entry dir)
     -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
     -sEXPORTED_RUNTIME_METHODS=[stringToUTF8,lengthBytesUTF8]
     -sINITIAL_MEMORY=1MB -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=256KB
-    -sFILESYSTEM=0)
+    -sFILESYSTEM=0
+    # The program asks for little memory and gives little back: the small allocator.
+    -sMALLOC=emmalloc)
 
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.html ${CMAKE_SOURCE_DIR}/web/*.css
        ${CMAKE_SOURCE_DIR}/web/*.js ${CMAKE_SOURCE_DIR}/web/*.webmanifest ${KORVALEN_ICON})

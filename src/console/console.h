@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -83,7 +83,7 @@ class Console {
   // the first until it is over, then lets it go.
   bool holding() const { return !holds_.empty(); }
   HeldFrame& held() { return holds_.front(); }
-  void let_go() { holds_.pop_front(); }
+  void let_go() { holds_.erase(holds_.begin()); }
   // Resize the memory block at the given segment; 0 or the DOS error code.
   virtual uint16_t resize_memory(uint16_t segment, uint16_t paragraphs) = 0;
 
@@ -100,7 +100,7 @@ class Console {
 
  private:
   Screen screen_;
-  std::deque<HeldFrame> holds_;
+  std::vector<HeldFrame> holds_;  // in the order marked; a key shows one message at most
   std::optional<Terminated> ended_;
 };
 
