@@ -82,7 +82,6 @@
 // the measurement failed.
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const root = path.join(__dirname, '..');
@@ -142,44 +141,8 @@ function stats(xs) {
 const ms = (x, d = 1) => x.toFixed(d) + ' ms';
 const fmt = (st, d = 1) => `${ms(st.median, d)} (p90 ${st.p90.toFixed(d)}, max ${st.max.toFixed(d)})`;
 
-// The page's folder over http on 127.0.0.1, gzip -9 as a static server would
-// send it, with a log of every request: its path and whether the service
-// worker asked for it (its requests name sw.js as their referrer).
-const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png' };
-async function serve(dir, isolated = false) {
-  const log = [];
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).slice(1) || 'index.html';
-    const file = path.join(dir, name);
-    const ok = file.startsWith(dir + path.sep) && fs.existsSync(file);
-    log.push({ name, ok, bySw: /\/sw\.js$/.test(req.headers.referer || '') });
-    if (!ok) {
-      res.writeHead(404).end();
-      return;
-    }
-    const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
-    // Cross-origin isolated, performance.now() counts in 5 us steps, not 100.
-    if (isolated) {
-      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-    }
-    let body = fs.readFileSync(file);
-    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      body = zlib.gzipSync(body, { level: 9 });
-      headers['Content-Encoding'] = 'gzip';
-    }
-    res.writeHead(200, headers);
-    res.end(body);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    log,
-    close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }),
-  };
-}
-
+// What a file costs raw, gzip -9 and brotli. (The page goes over http by
+// lib.serve, whose log says who asked for each file.)
 function sizes(dir, f) {
   const b = fs.readFileSync(path.join(dir, f));
   return { f, raw: b.length, gz: zlib.gzipSync(b, { level: 9 }).length, br: zlib.brotliCompressSync(b).length };
@@ -190,7 +153,7 @@ const sum = (xs) => xs.reduce((a, x) => ({ raw: a.raw + x.raw, gz: a.gz + x.gz, 
 // A first visit over http in a new context, to the first screen and the
 // service worker active; what the server sent, file by file.
 async function transfer(browser, dir) {
-  const server = await serve(dir);
+  const server = await lib.serve(dir, { gzip: true });
   const ctx = await browser.createBrowserContext();
   try {
     const p = await ctx.newPage();
@@ -270,7 +233,7 @@ async function rowsHave(p, text) {
 async function keyToScreen(browser, file) {
   const marks = {};  // kind -> [{handler, event, frame}]
   const kinds = [];
-  const server = await serve(path.dirname(file), true);
+  const server = await lib.serve(path.dirname(file), { gzip: true, isolated: true });
   const ctx = await browser.createBrowserContext();
   let isolated = true;
   async function open() {
@@ -514,7 +477,7 @@ async function heapOverRestarts(browser, file) {
 }
 
 async function overHttp(browser, file, name) {
-  const server = await serve(path.dirname(file));
+  const server = await lib.serve(path.dirname(file), { gzip: true });
   const contextOnce = async (network) => {
     const ctx = await browser.createBrowserContext();
     try { return await firstScreen(ctx, server.url, network); } finally { await ctx.close(); }

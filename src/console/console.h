@@ -74,7 +74,8 @@ class Console {
   virtual uint32_t ticks() = 0;
   // The tick count at this many milliseconds after local midnight.
   static uint32_t ticks_of_day(long long ms_since_midnight) {
-    return static_cast<uint32_t>(ms_since_midnight * 1573040LL / 86400000LL % 1573040LL);
+    return static_cast<uint32_t>(
+        ms_since_midnight * HeldFrame::TicksPerDay / HeldFrame::MsPerDay % HeldFrame::TicksPerDay);
   }
   // Marks the screen as it stands to be held from tick count `start` for
   // `ticks` ticks (HeldFrame); the program goes on at once.

@@ -58,21 +58,30 @@ async function openPage(browser, opts = {}) {
 }
 
 // The page's folder over http on 127.0.0.1, as a static server would send it
-// (gzip -9 when opts.gzip). close() ends every connection too, so that the
-// page is offline after it.
+// (gzip -9 when opts.gzip; cross-origin isolated when opts.isolated, so that
+// performance.now() counts in 5 us steps, not 100). log: every request, with
+// whether it was there and whether the service worker asked. close() ends
+// every connection too, so that the page is offline after it.
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png' };
 async function serve(dir = path.dirname(pagePath()), opts = {}) {
   const http = require('http');
   const zlib = require('zlib');
+  const log = [];
   const server = http.createServer((req, res) => {
-    let name = decodeURIComponent(new URL(req.url, 'http://x').pathname).slice(1) || 'index.html';
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).slice(1) || 'index.html';
     const file = path.join(dir, name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file)) {
+    const ok = file.startsWith(dir + path.sep) && fs.existsSync(file);
+    log.push({ name, ok, bySw: /\/sw\.js$/.test(req.headers.referer || '') });
+    if (!ok) {
       res.writeHead(404).end();
       return;
     }
     const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+    if (opts.isolated) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
     let body = fs.readFileSync(file);
     if (opts.gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
       body = zlib.gzipSync(body, { level: 9 });
@@ -84,6 +93,7 @@ async function serve(dir = path.dirname(pagePath()), opts = {}) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    log,
     close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }),
   };
 }

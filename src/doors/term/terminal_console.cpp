@@ -412,7 +412,7 @@ int TerminalConsole::run(const std::function<void(uint16_t)>& feed) {
       if (const std::optional<uint16_t> key = take_key())
         feed(*key);
       else
-        pump(-1, !(taken_ && painter_->fits()));
+        pump(-1, !on_screen());
     }
   } catch (const Terminated& t) {
     return t.status;
@@ -420,7 +420,7 @@ int TerminalConsole::run(const std::function<void(uint16_t)>& feed) {
 }
 
 std::optional<uint16_t> TerminalConsole::take_key() {
-  if (!taken_ || !painter_->fits()) return std::nullopt;
+  if (!on_screen()) return std::nullopt;
   if (early_from_ < early_.size()) {
     const uint16_t key = early_[early_from_++];
     if (early_from_ == early_.size()) early_.clear(), early_from_ = 0;

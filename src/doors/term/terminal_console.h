@@ -53,6 +53,8 @@ class TerminalConsole : public Console {
   // dropped past their limit (while a message pauses or the notice shows);
   // otherwise bytes go in only until a key is there.
   void pump(int timeout_ms, bool all);
+  // The program's screen shows: the terminal is ours and the window large enough.
+  bool on_screen() const { return taken_ && painter_->fits(); }
   // The next key for the program, when the screen shows and one is there.
   std::optional<uint16_t> take_key();
   // Shows the first held frame until it is over, taking in keys meanwhile.
