@@ -12,8 +12,10 @@ namespace korvalen::testing {
 namespace {
 
 TEST(Release, BannerShowsTheReleaseTheBuildStates) {
-  EXPECT_EQ(version_text(), "korvalen " KORVALEN_RELEASE);
-  EXPECT_NE(BANNER.find(version_text() + " "), std::string_view::npos) << BANNER;
+  // A development build's --version goes on to name its commit; the banner
+  // keeps the release alone.
+  EXPECT_TRUE(version_text().starts_with("korvalen " KORVALEN_RELEASE)) << version_text();
+  EXPECT_NE(BANNER.find("korvalen " KORVALEN_RELEASE " "), std::string_view::npos) << BANNER;
 }
 
 TEST(CommandLine, NoArgumentsRunTheScreens) { EXPECT_FALSE(answer_command_line({}).has_value()); }

@@ -21,7 +21,24 @@ SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 MANUAL = os.path.join(SOURCE, "doc", "korvalen.1")
 README = os.path.join(SOURCE, "README.md")
 SEE_HELP = " (see korvalen --help)\n"
-VERSION = ("korvalen %s\n" % harness.RELEASE).encode()
+RELEASE_LINE = "korvalen %s" % harness.RELEASE
+# A development build adds which commit it was built from.
+DEVELOPMENT = re.compile(re.escape(RELEASE_LINE) + r" \(development build, commit ([0-9a-f]{7})( with local changes)?\)")
+BUILD_ID = os.path.join(SOURCE, "cmake", "build_id.cmake")
+
+
+def git(*args, cwd=SOURCE):
+    return subprocess.run(["git", "-C", cwd] + list(args), capture_output=True, text=True, timeout=30)
+
+
+def check_version_line(test, line):
+    """line is the release's own line, or a development build's naming a
+    commit of this repository."""
+    if line == RELEASE_LINE:
+        return
+    m = DEVELOPMENT.fullmatch(line)
+    test.assertTrue(m, repr(line))
+    test.assertEqual(git("cat-file", "-t", m.group(1)).stdout.strip(), "commit", line)
 
 
 def clock(minutes):
@@ -245,7 +262,9 @@ class CommandLines(unittest.TestCase):
         for option in ("--version", "-V"):
             with self.subTest(option=option):
                 r = run([option])
-                self.assertEqual((r.stdout, r.stderr, r.returncode), (VERSION, b"", 0))
+                self.assertEqual((r.stderr, r.returncode), (b"", 0))
+                self.assertEqual(r.stdout.count(b"\n"), 1, r.stdout)
+                check_version_line(self, r.stdout.decode().rstrip("\n"))
         with open(MANUAL) as f:
             header = next(line for line in f if line.startswith(".TH "))
         self.assertIn('"korvalen %s"' % harness.RELEASE, header)
@@ -262,6 +281,9 @@ class CommandLines(unittest.TestCase):
                 with self.subTest(document=name, args=args):
                     r = run(args)
                     said = (r.stdout + r.stderr).decode().splitlines()
+                    if args in (["--version"], ["-V"]) and said:
+                        # The documents show the release's line.
+                        said[0] = DEVELOPMENT.sub(RELEASE_LINE, said[0])
                     if shown and shown[-1] == "...":
                         shown, said = shown[:-1], said[:len(shown) - 1]
                     elif not shown:
@@ -292,7 +314,7 @@ class CommandLines(unittest.TestCase):
                              (split(63, 102, 165, 369, 123), 0))
         r = subprocess.run(["bash", "-c", '"$0" --version | head -1', harness.BINARY],
                            capture_output=True, env=environment(), timeout=10)
-        self.assertEqual(r.stdout, VERSION)
+        check_version_line(self, r.stdout.decode().rstrip("\n"))
 
     def test_output_that_cannot_be_written_is_an_error(self):
         with open("/dev/full", "wb") as full:
@@ -300,6 +322,42 @@ class CommandLines(unittest.TestCase):
                                env=environment(), timeout=10)
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"standard output", r.stderr)
+
+
+class BuildId(unittest.TestCase):
+    """Which build --version names, from the state of the sources."""
+
+    def build_id(self, source):
+        out = os.path.join(source, "build_id.h")
+        subprocess.run(["cmake", "-DSOURCE=" + source, "-DRELEASE=16", "-DOUT=" + out, "-P", BUILD_ID],
+                       check=True, capture_output=True, timeout=60)
+        with open(out) as f:
+            return f.read()
+
+    def test_release_tag_development_commit_and_local_changes(self):
+        with tempfile.TemporaryDirectory() as d:
+            self.assertEqual(self.build_id(d), '#define KORVALEN_BUILD ""\n', "sources outside git")
+            for args in (["init", "-q"], ["config", "user.email", "t@example.test"], ["config", "user.name", "t"]):
+                git(*args, cwd=d)
+            with open(os.path.join(d, "f"), "w") as f:
+                f.write("1")
+            git("add", "f", cwd=d)
+            git("commit", "-qm", "one", cwd=d)
+            commit = git("rev-parse", "--short=7", "HEAD", cwd=d).stdout.strip()
+            cases = [
+                ([], "development build, commit %s" % commit),
+                (["tag", "-a", "v15", "-m", "15"], "development build, commit %s" % commit),
+                (["tag", "-a", "v16", "-m", "16"], ""),
+            ]
+            for step, build in cases:
+                with self.subTest(step=step):
+                    if step:
+                        git(*step, cwd=d)
+                    self.assertEqual(self.build_id(d), '#define KORVALEN_BUILD "%s"\n' % build)
+            with open(os.path.join(d, "f"), "w") as f:
+                f.write("2")
+            self.assertEqual(self.build_id(d),
+                             '#define KORVALEN_BUILD "development build, commit %s with local changes"\n' % commit)
 
 
 class OnATerminal(unittest.TestCase):

@@ -10,6 +10,8 @@
 #include "plan/plan_data.h"
 #include "program/program.h"
 
+#include "doors/cli/build_id.h"
+
 #ifndef KORVALEN_RELEASE
 #error "the build states the release (KORVALEN_RELEASE)"
 #endif
@@ -258,7 +260,13 @@ constexpr Action ACTIONS[] = {
 
 }  // namespace
 
-std::string version_text() { return "korvalen " KORVALEN_RELEASE; }
+std::string version_text() {
+  std::string text = "korvalen " KORVALEN_RELEASE;
+  if (const std::string_view build = KORVALEN_BUILD; !build.empty()) {
+    text.append(" (").append(build).append(")");
+  }
+  return text;
+}
 std::string_view help_text() { return HELP; }
 
 std::optional<TypedTime> parse_time(std::string_view text) {

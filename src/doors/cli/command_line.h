@@ -27,7 +27,8 @@ struct TypedTime {
   std::string minutes;
 };
 
-// "korvalen 16": the name and release the banner shows.
+// "korvalen 16": the name and release the banner shows, and for a
+// development build "korvalen 16 (development build, commit 0123abc)".
 std::string version_text();
 std::string_view help_text();
 
