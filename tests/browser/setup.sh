@@ -11,23 +11,26 @@ as_root() {
 }
 
 # Debian packages: the compiler for the page, what draws its PNG icons, the
-# browser for the tests, and node with npm unless a node is there already
-# (which may bring its own npm).
+# browser for the tests with the page's first font (the browser only
+# recommends a font, and recommended packages are not installed here), and
+# node with npm unless a node is there already (which may bring its own npm).
 missing=""
-need() {  # need PACKAGE COMMAND
-  if ! command -v "$2" >/dev/null 2>&1 && ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; then
+need() {  # need PACKAGE [COMMAND]
+  if { [ -z "${2:-}" ] || ! command -v "$2" >/dev/null 2>&1; } &&
+     ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $1"
   fi
 }
 need emscripten emcc
 need librsvg2-bin rsvg-convert
 need chromium chromium
+need fonts-dejavu-core
 need nodejs node
 need npm npm
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 
 # npm packages as pinned in the lock file; installed again only when the lock
