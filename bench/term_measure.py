@@ -735,7 +735,10 @@ def calibrate(korvalen):
             raise MeasureError("korvalen's first screen is not screen j as this script knows it:\n"
                                + "\n".join(s.emu.rows()))
         steps = []
-        for key, label, marker in TOUR:
+        for i, (key, label, marker) in enumerate(TOUR):
+            if i % 10 == 0:
+                progress("calibrating: key %d/%d of the tour (each waits for %.1f s of quiet)"
+                         % (i + 1, len(TOUR), CALIBRATION_QUIET))
             _, chunks, _, _ = s.step(key, None, quiet=CALIBRATION_QUIET)
             updates, last_t = [], None
             for b in bursts(chunks):
@@ -998,14 +1001,14 @@ def build(src, build_dir, dyn_dir):
     runtime linked in) and korvalen with the C++ runtime as shared libraries
     in dyn_dir."""
     def run(cmd, **kw):
-        print("+ " + " ".join(cmd), file=sys.stderr)
+        progress("building: " + " ".join(cmd))
         r = subprocess.run(cmd, stdout=subprocess.DEVNULL, **kw)
         if r.returncode != 0:
             raise MeasureError("build step failed: %s" % " ".join(cmd))
 
     jobs = "-j%d" % max(1, min(4, os.cpu_count() or 1))
-    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
-        run(["cmake", "-S", src, "-B", build_dir])
+    # The benchmark targets, also in a build folder configured without them.
+    run(["cmake", "-S", src, "-B", build_dir, "-DKORVALEN_BENCH=ON"])
     run(["cmake", "--build", build_dir, jobs, "--target", "korvalen", "bare_ncurses", "replay_floor"])
     with open(os.path.join(src, "CMakeLists.txt")) as f:
         has_option = "KORVALEN_STATIC_RUNTIME" in f.read()
@@ -1135,6 +1138,7 @@ def main():
     traced = {}
     try:
         # A first, unrecorded pass warms the page cache for all.
+        progress("warming up: one start of each program")
         for n in START:
             run_start(argvs[n])
         for rnd in range(args.rounds):
@@ -1163,8 +1167,10 @@ def main():
                     if os.path.exists(log):
                         os.unlink(log)
         for name in KORVALENS:
-            progress("%s: 56 keys in one write, keys during a pause, and the same typed one at a time" % name)
-            keys[name] = (keys_in_one_write(argvs[name][0]), keys_during_pause(argvs[name][0]))
+            progress("%s: 56 keys in one write, and the same typed one at a time" % name)
+            in_one_write = keys_in_one_write(argvs[name][0])
+            progress("%s: 20 keys during a pause, and the same typed one at a time" % name)
+            keys[name] = (in_one_write, keys_during_pause(argvs[name][0]))
     finally:
         os.unlink(screens_file)
         os.unlink(floor_file)
@@ -1400,15 +1406,19 @@ def main():
         print("  [%s] %s%s" % ("ok" if ok else "FAILED", name, ("\n        " + detail) if detail else ""))
     print()
     if failures:
-        print("missed: " + "; ".join(failures))
+        print("measured, but goals missed (exit 1): " + "; ".join(failures))
         return 1
-    print("every target and check met")
+    print("measured, and every target and check met (exit 0)")
     return 0
 
 
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except MeasureError as e:
-        print("term_measure: %s" % e, file=sys.stderr)
+    except KeyboardInterrupt:
+        print("term_measure: interrupted, nothing measured (exit 2)", file=sys.stderr)
+        sys.exit(2)
+    except Exception as e:  # noqa: BLE001 -- any failure to measure is exit 2, not a missed goal
+        detail = str(e) if isinstance(e, MeasureError) else "%s: %s" % (type(e).__name__, e)
+        print("term_measure: the measurement failed (exit 2): %s" % detail, file=sys.stderr)
         sys.exit(2)
