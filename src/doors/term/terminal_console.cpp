@@ -187,7 +187,7 @@ bool TerminalConsole::load_terminfo(std::string& why) {
   if (!terminfo::load(term, STDOUT_FILENO, why)) return false;
   Capabilities caps = Capabilities::from_terminfo();
   if (!caps.has(Cap::cup)) {
-    why = std::string("terminal type '") + term + "' cannot place the cursor; korvalen needs one that can";
+    why = std::string("terminal type '") + term + "' cannot place the cursor, which korvalen needs";
     terminfo::unload();
     return false;
   }
