@@ -52,6 +52,9 @@ std::vector<std::string> notice_lines(int rows, int cols) {
   const std::string sizes[] = {
       "This one is " + here + "; please make it larger.", "This one is " + here + "."};
   const std::pair<int, int> need_and_esc[] = {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}};
+  // How many of those are tried with the window's size beside them; the
+  // shorter ones are for windows too narrow to name it.
+  const int with_size = 3;
   const size_t width = static_cast<size_t>(cols), height = static_cast<size_t>(rows);
 
   // Where it all fits, each sentence on lines of its own.
@@ -60,7 +63,7 @@ std::vector<std::string> notice_lines(int rows, int cols) {
   // Else the size needed and Esc run together first, and the window's size
   // on the rows left after them, or run on after them; the wordings
   // shortened as far as it takes, while they stay plain words.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < with_size; ++i) {
     const std::string first = needs[need_and_esc[i].first] + " " + escs[need_and_esc[i].second];
     for (const std::string& s : sizes) {
       for (const auto& candidate : {layout({first, s}, width), layout({first + " " + s}, width)})
