@@ -20,6 +20,7 @@ TEST(Painter, NeedsLibvterm) {
 #include <string>
 #include <vector>
 
+#include "doors/term/notice.h"
 #include "painter_changes.h"
 #include "test_support.h"
 #include "vterm_judge.h"
@@ -316,17 +317,41 @@ TEST(Painter, AnyWindowSizeTheKernelReports) {
   }
 }
 
-TEST(Painter, TheNoticeNamesTheSizeNeededFirst) {
-  // Wherever a line of it fits, the size needed; then how to leave, then the
-  // window's own size, as rows allow.
+TEST(Painter, TheNoticeFitsItsWindow) {
+  // Each sentence on lines of its own where they all fit so; else the size
+  // needed and Esc first, on one row where there is one, and the window's
+  // size after them where a row is left.
   struct Case {
     int rows, cols;
-    bool esc, own_size;
+    std::vector<std::string> lines;
   };
-  for (const Case c :
-       {Case{20, 70, true, true}, Case{10, 20, true, true}, Case{23, 80, true, true}, Case{5, 20, true, true},
-        Case{1, 80, false, false}, Case{1, 200, false, false}, Case{2, 40, false, false},
-        Case{3, 40, true, false}, Case{3, 10, false, false}}) {
+  const std::vector<Case> cases = {
+      {23,
+       80,
+       {"korvalen needs a window of at least 80x24.", "This one is 80x23; please make it larger.",
+        "Press Esc to quit."}},
+      {10,
+       20,
+       {"korvalen needs a", "window of at least", "80x24.", "This one is 20x10;", "please make it", "larger.",
+        "Press Esc to quit."}},
+      {1,
+       200,
+       {"korvalen needs a window of at least 80x24. Press Esc to quit. This one is 200x1; please make it "
+        "larger."}},
+      {1, 80, {"korvalen needs a window of at least 80x24. Press Esc to quit. This one is 80x1."}},
+      {2,
+       80,
+       {"korvalen needs a window of at least 80x24. Press Esc to quit.",
+        "This one is 80x2; please make it larger."}},
+      {1, 40, {"korvalen needs 80x24. Press Esc to quit."}},
+      {2, 40, {"korvalen needs 80x24. Press Esc to quit.", "This one is 40x2; please make it larger."}},
+      {3,
+       40,
+       {"korvalen needs a window of at least", "80x24. Press Esc to quit.",
+        "This one is 40x3; please make it larger."}},
+      {1, 20, {"80x24. Esc quits."}},
+  };
+  for (const Case& c : cases) {
     const std::string size = std::to_string(c.cols) + "x" + std::to_string(c.rows);
     Painter painter(xterm_like(), true);
     painter.set_size(c.rows, c.cols);
@@ -334,18 +359,50 @@ TEST(Painter, TheNoticeNamesTheSizeNeededFirst) {
     painter.paint_notice(out);
     Judge term(c.rows, c.cols);
     term.feed(out);
-    std::string text;
-    for (int r = 0; r < c.rows; ++r) text += term.text(r) + "|";
-    EXPECT_NE(text.find("80x24."), std::string::npos) << size << ": " << text;
-    EXPECT_EQ(text.find("Press Esc to quit.") != std::string::npos, c.esc) << size << ": " << text;
-    EXPECT_EQ(text.find("This one is " + size) != std::string::npos, c.own_size) << size << ": " << text;
+    std::vector<std::string> shown;
+    for (int r = 0; r < c.rows; ++r) {
+      std::string row = term.text(r);
+      row.erase(row.find_last_not_of(' ') + 1);
+      shown.push_back(row);
+    }
+    std::vector<std::string> want = c.lines;
+    want.resize(static_cast<size_t>(c.rows));
+    EXPECT_EQ(shown, want) << size;
     // Drawn once for a size; again after a change of size.
     out.clear();
     painter.paint_notice(out);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, "") << size;
     painter.set_size(c.rows + 1, c.cols);
     painter.paint_notice(out);
-    EXPECT_NE(out, "");
+    EXPECT_NE(out, "") << size;
+  }
+}
+
+TEST(Painter, EveryWindowTooSmallIsToldTheSizeNeededAndHowToLeave) {
+  // From the width where the shortest wording fits ("80x24. Esc quits."):
+  // the size needed and how to leave on the first rows, and the window's own
+  // size from the width where it fits beside or below them.
+  for (int rows = 1; rows <= 30; ++rows) {
+    for (int cols = 1; cols <= 200; ++cols) {
+      if (rows >= Painter::MinRows && cols >= Painter::MinCols) continue;
+      const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+      const std::vector<std::string> lines = notice_lines(rows, cols);
+      ASSERT_LE(lines.size(), static_cast<size_t>(rows)) << size;
+      std::string text;
+      for (const std::string& line : lines) {
+        ASSERT_LE(line.size(), static_cast<size_t>(cols)) << size << ": " << line;
+        text += line + " ";
+      }
+      if (cols < 17) continue;
+      EXPECT_NE(text.find("80x24."), std::string::npos) << size << ": " << text;
+      EXPECT_TRUE(
+          text.find("Press Esc to quit.") != std::string::npos ||
+          text.find("Esc quits.") != std::string::npos)
+          << size << ": " << text;
+      const int own_from = rows == 1 ? 50 : rows == 2 ? 25 : 17;
+      EXPECT_TRUE(cols < own_from || text.find("This one is " + size) != std::string::npos)
+          << size << ": " << text;
+    }
   }
 }
 

@@ -107,8 +107,9 @@ class BurstsThenEsc(unittest.TestCase):
                 self.assertLessEqual(refusals, TYPE_AHEAD + 1)
 
     def test_a_paste_into_a_field_is_refused_once_and_types_nothing(self):
-        if not asks_for_bracketed_paste():
-            self.skipTest("the program does not ask the terminal to bracket pastes")
+        # Without brackets the paste would be typed key by key: the very
+        # fault this case is for.
+        self.assertTrue(asks_for_bracketed_paste(), "the program does not ask the terminal to bracket pastes")
         with self.start("b") as t:
             rows = t.rows()
             t._tmux("set-buffer", "-b", "para", PARAGRAPH)

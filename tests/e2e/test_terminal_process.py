@@ -383,6 +383,8 @@ class NoTerminal(unittest.TestCase):
                         self.assertNotEqual(r.returncode, 0)
                         err = r.stderr.decode()
                         self.assertTrue(err.endswith("\n") and err.count("\n") == 1, repr(err))
+                        # One line that fits the narrowest window the program runs in.
+                        self.assertLessEqual(len(err) - 1, 80, repr(err))
                         for word in words:
                             self.assertIn(word, err)
                         # Nothing for the terminal: no escape sequence, no text.

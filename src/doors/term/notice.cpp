@@ -1,7 +1,8 @@
 #include "doors/term/notice.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "doors/term/painter.h"
 
@@ -27,29 +28,55 @@ std::vector<std::string> wrap(const std::string& text, size_t cols) {
   return lines;
 }
 
+// Each paragraph wrapped on lines of its own, one after another.
+std::vector<std::string> layout(std::initializer_list<std::string> paragraphs, size_t cols) {
+  std::vector<std::string> out;
+  for (const std::string& p : paragraphs) {
+    const std::vector<std::string> lines = wrap(p, cols);
+    out.insert(out.end(), lines.begin(), lines.end());
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> notice_lines(int rows, int cols) {
   if (rows <= 0 || cols <= 0) return {};
-  char needed[80], this_one[80];
-  std::snprintf(
-      needed, sizeof needed, "korvalen needs a window of at least %dx%d.", Painter::MinCols,
-      Painter::MinRows);
-  std::snprintf(this_one, sizeof this_one, "This one is %dx%d; please make it larger.", cols, rows);
-  const size_t width = static_cast<size_t>(cols);
-  const std::vector<std::string> first = wrap(needed, width), second = wrap(this_one, width),
-                                 esc = wrap("Press Esc to quit.", width);
-  size_t left = static_cast<size_t>(rows);
-  // The end of the first sentence names the size; then Esc, then the rest.
-  const size_t n_first = std::min(first.size(), left);
-  left -= n_first;
-  const size_t n_esc = std::min(esc.size(), left);
-  left -= n_esc;
-  const size_t n_second = std::min(second.size(), left);
-  std::vector<std::string> out(first.end() - static_cast<std::ptrdiff_t>(n_first), first.end());
-  out.insert(out.end(), second.begin(), second.begin() + static_cast<std::ptrdiff_t>(n_second));
-  out.insert(out.end(), esc.begin(), esc.begin() + static_cast<std::ptrdiff_t>(n_esc));
-  return out;
+  const std::string need = std::to_string(Painter::MinCols) + "x" + std::to_string(Painter::MinRows),
+                    here = std::to_string(cols) + "x" + std::to_string(rows);
+  // Each sentence from its full wording to its shortest.
+  const std::string needs[] = {
+      "korvalen needs a window of at least " + need + ".", "korvalen needs " + need + ".",
+      "Needs " + need + ".", need + "."};
+  const std::string escs[] = {"Press Esc to quit.", "Esc quits."};
+  const std::string sizes[] = {
+      "This one is " + here + "; please make it larger.", "This one is " + here + "."};
+  const std::pair<int, int> need_and_esc[] = {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}};
+  // How many of those are tried with the window's size beside them; the
+  // shorter ones are for windows too narrow to name it.
+  const int with_size = 3;
+  const size_t width = static_cast<size_t>(cols), height = static_cast<size_t>(rows);
+
+  // Where it all fits, each sentence on lines of its own.
+  std::vector<std::string> lines = layout({needs[0], sizes[0], escs[0]}, width);
+  if (lines.size() <= height) return lines;
+  // Else the size needed and Esc run together first, and the window's size
+  // on the rows left after them, or run on after them; the wordings
+  // shortened as far as it takes, while they stay plain words.
+  for (int i = 0; i < with_size; ++i) {
+    const std::string first = needs[need_and_esc[i].first] + " " + escs[need_and_esc[i].second];
+    for (const std::string& s : sizes) {
+      for (const auto& candidate : {layout({first, s}, width), layout({first + " " + s}, width)})
+        if (candidate.size() <= height) return candidate;
+    }
+  }
+  // Else without it, as short as it takes.
+  for (const auto& [n, e] : need_and_esc) {
+    lines = layout({needs[n] + " " + escs[e]}, width);
+    if (lines.size() <= height) return lines;
+  }
+  lines.resize(height);
+  return lines;
 }
 
 }  // namespace korvalen

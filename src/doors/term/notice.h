@@ -7,8 +7,10 @@
 namespace korvalen {
 
 // The notice for a window of rows x cols, wrapped at blanks to its width, in
-// at most `rows` lines: the size needed first, then how to leave, then the
-// window's own size, as many of each as there are rows for.
+// at most `rows` lines: the size needed, the window's own size and how to
+// leave, each on lines of its own where they fit so. Where they do not, the
+// size needed and how to leave come first, run together and shortened as
+// far as it takes, and the window's size after them where rows are left.
 std::vector<std::string> notice_lines(int rows, int cols);
 
 }  // namespace korvalen

@@ -130,14 +130,16 @@ std::string leave_modes(const Capabilities& c) {
 
 // A write on the blocking description the shell shares, with the end signals
 // let through so that one cuts it short (where they cannot be let through,
-// the write goes on uncut).
+// the write goes on uncut). One held until now comes as they are let
+// through, and then nothing is written.
 ssize_t write_cut_by_end_signals(int fd, const char* p, size_t n) {
   sigset_t ends;
   sigemptyset(&ends);
   for (int s : EndSignals) sigaddset(&ends, s);
   sigset_t old;
   const bool let_through = sigprocmask(SIG_UNBLOCK, &ends, &old) == 0;
-  const ssize_t written = write(fd, p, n);
+  errno = EINTR;
+  const ssize_t written = g_end_signal != 0 ? -1 : write(fd, p, n);
   const int e = errno;
   if (let_through) sigprocmask(SIG_SETMASK, &old, nullptr);  // the mask just read: cannot fail
   errno = e;
@@ -187,7 +189,7 @@ bool TerminalConsole::load_terminfo(std::string& why) {
   if (!terminfo::load(term, STDOUT_FILENO, why)) return false;
   Capabilities caps = Capabilities::from_terminfo();
   if (!caps.has(Cap::cup)) {
-    why = std::string("terminal type '") + term + "' cannot place the cursor; korvalen needs one that can";
+    why = std::string("terminal type '") + term + "' cannot place the cursor, which korvalen needs";
     terminfo::unload();
     return false;
   }
@@ -341,6 +343,9 @@ void TerminalConsole::write_all(const std::string& data) {
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {
+    // Also after a write that an end signal cut short with part of the
+    // bytes out: the next one would wait for room with nothing to cut it.
+    if (g_end_signal != 0) terminate(128 + g_end_signal, "");
     const ssize_t n = own_out_fd_ ? write(out_fd_, p, left) : write_cut_by_end_signals(out_fd_, p, left);
     if (n > 0) {
       p += n;
@@ -348,14 +353,11 @@ void TerminalConsole::write_all(const std::string& data) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      const bool full = errno != EINTR;
-      if (g_end_signal != 0) terminate(128 + g_end_signal, "");
-      if (full) {
+      if (errno != EINTR) {
         // Waits for room with every handled signal let through; the end
         // signals are acted on at once, the others once the bytes are out.
         short ready = 0;
         wait_for(out_fd_, POLLOUT, -1, true, ready);
-        if (g_end_signal != 0) terminate(128 + g_end_signal, "");
       }
       continue;
     }
