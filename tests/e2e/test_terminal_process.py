@@ -434,8 +434,8 @@ class NoTerminal(unittest.TestCase):
                 self.assertEqual(p.wait_exit(), 0)
                 # Said once the screen is given up, where the shell shows it.
                 self.assertTrue(bytes(p.output).endswith(
-                    b"korvalen: cannot give the terminal its modes back (Input/output error);"
-                    b" 'stty sane' resets them\n"), repr(bytes(p.output)[-200:]))
+                    b"korvalen: cannot give the terminal its modes back (Input/output error);\n"
+                    b"'stty sane' resets them\n"), repr(bytes(p.output)[-200:]))
 
 
 def refusing(test, refuse):

@@ -280,7 +280,7 @@ bool TerminalConsole::stop(std::string& why) {
   const bool given_back = give_back();
   if (!given_back)
     why = std::string("cannot give the terminal its modes back (") + std::strerror(errno) +
-          "); 'stty sane' resets them";
+          ");\n'stty sane' resets them";  // two rows, each within 80 columns
   release();
   return given_back;
 }
