@@ -323,17 +323,29 @@
       failedEl.hidden = false;
     };
     // Installable and offline only over http(s): from a file both would fail.
-    if (location.protocol !== 'file:') {
+    // The manifest is linked once the service worker serves the page, so that
+    // the browser takes it and its icon from the worker's copies, which are
+    // those the page itself loaded: a first visit fetches each file once.
+    const linkManifest = () => {
       const manifest = document.createElement('link');
       manifest.rel = 'manifest';
       manifest.href = 'manifest.webmanifest';
       document.head.appendChild(manifest);
-    }
+    };
     ready.then(() => {
       loaded();
-      if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-        navigator.serviceWorker.register('sw.js').catch((e) => console.warn('korvalen: no offline copy: ' + e));
+      if (location.protocol === 'file:') return;
+      const sw = navigator.serviceWorker;
+      if (!sw) {
+        linkManifest();
+        return;
       }
+      if (sw.controller) linkManifest();
+      else sw.addEventListener('controllerchange', linkManifest, { once: true });
+      sw.register('sw.js').catch((e) => {
+        console.warn('korvalen: no offline copy: ' + e);
+        if (!sw.controller) linkManifest();
+      });
     });
     window.addEventListener('error', (e) => {
       if (e.target instanceof HTMLScriptElement) fail(`${e.target.getAttribute('src')} did not load`);

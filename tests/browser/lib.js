@@ -60,7 +60,8 @@ async function openPage(browser, opts = {}) {
 // The page's folder over http on 127.0.0.1, as a static server would send it
 // (gzip -9 when opts.gzip; cross-origin isolated when opts.isolated, so that
 // performance.now() counts in 5 us steps, not 100). log: every request, with
-// whether it was there and whether the service worker asked. close() ends
+// whether it was there, whether the service worker asked and the bytes of its
+// body as sent. close() ends
 // every connection too, so that the page is offline after it.
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png' };
@@ -72,7 +73,8 @@ async function serve(dir = path.dirname(pagePath()), opts = {}) {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).slice(1) || 'index.html';
     const file = path.join(dir, name);
     const ok = file.startsWith(dir + path.sep) && fs.existsSync(file);
-    log.push({ name, ok, bySw: /\/sw\.js$/.test(req.headers.referer || '') });
+    const entry = { name, ok, bySw: /\/sw\.js$/.test(req.headers.referer || ''), bytes: 0 };
+    log.push(entry);
     if (!ok) {
       res.writeHead(404).end();
       return;
@@ -87,6 +89,7 @@ async function serve(dir = path.dirname(pagePath()), opts = {}) {
       body = zlib.gzipSync(body, { level: 9 });
       headers['Content-Encoding'] = 'gzip';
     }
+    entry.bytes = body.length;
     res.writeHead(200, headers);
     res.end(body);
   });
