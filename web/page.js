@@ -225,6 +225,7 @@
     keyRow.appendChild(b);
   }
   const touch = window.matchMedia && matchMedia('(any-pointer: coarse)').matches;
+  keysEl.hidden = false;  // hidden when this script does not run: no keys without it
   if (touch) keysEl.open = true;
   const pageEl = document.getElementById('page');
   const belowEl = document.getElementById('below');
@@ -301,7 +302,9 @@
   // the module's hooks: the WebAssembly from korvalen.wasm beside the page, or
   // from korvalen.wasm.js when the page is a file, which may fetch nothing.
   function loading() {
+    // The page's own message, for when this script does not run, gives way.
     const failedEl = document.getElementById('failed');
+    failedEl.hidden = true;
     const loadingEl = document.createElement('p');
     loadingEl.setAttribute('role', 'status');
     loadingEl.textContent = 'loading';

@@ -19,6 +19,12 @@ const TIMEOUT_MS = 30000;
 const RELEASE = process.env.KORVALEN_RELEASE || /project\(korvalen\s+VERSION\s+([^\s)]+)/
   .exec(fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8'))[1];
 
+// The windows the page is tried in: phones held upright, one on its side, a desktop.
+const SIZES = [[320, 568], [360, 640], [390, 844], [844, 390], [1280, 800]].map(([width, height]) => {
+  const phone = width < 1000;
+  return { name: `${width}x${height}`, width, height, isMobile: phone, hasTouch: phone };
+});
+
 // The page to test: the first argument, or the default build's copy.
 function pagePath() {
   const p = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web-build', 'web', 'index.html');
@@ -202,5 +208,5 @@ function run(body) {
 }
 
 module.exports = {
-  launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run, SLOWDOWN, RELEASE,
+  launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run, SLOWDOWN, RELEASE, SIZES,
 };

@@ -5,6 +5,7 @@
 // violation in any state of the page.
 'use strict';
 const assert = require('assert');
+const fs = require('fs');
 const path = require('path');
 const lib = require('./lib.js');
 
@@ -31,7 +32,8 @@ function reading(rows) {
 }
 
 async function axe(page, what) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE });
+  // Evaluated, not added as a script: the page's policy refuses inline scripts.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(fs.readFileSync(AXE, 'utf8'));
   const r = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   const found = r.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
   assert.deepStrictEqual(found, [], `${what}: axe-core violations`);
