@@ -52,7 +52,7 @@ async function open(browser, url, { held = null, aborted = null } = {}) {
   // A held script keeps the page from loading: the tests go on once it is asked for.
   const loaded = page.goto(url);
   if (held) {
-    await Promise.race([seen, new Promise((resolve, reject) => setTimeout(() => reject(new Error('the page never asked for ' + held)), 10000))]);
+    await Promise.race([seen, new Promise((resolve, reject) => setTimeout(() => reject(new Error('the page never asked for ' + held)), 10000 * lib.SLOWDOWN))]);
     // The browser may ask for a script before page.js has run.
     await page.waitForFunction(() => window.korvalen);
   } else {
