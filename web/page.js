@@ -358,6 +358,7 @@
     // The page's own message, for when this script does not run, gives way.
     const failedEl = document.getElementById('failed');
     failedEl.hidden = true;
+    failedEl.classList.remove('late');
     const loadingEl = document.createElement('p');
     loadingEl.setAttribute('role', 'status');
     loadingEl.textContent = 'loading';

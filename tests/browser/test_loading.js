@@ -123,6 +123,8 @@ lib.run(async (browser) => {
           p.on('request', (r) => (r.url().endsWith('/page.js') ? r.abort() : r.continue()));
         }
         await p.goto(server.url);
+        // The message waits for the script a moment, so that a slow load does not flash it.
+        if (how === 'page.js blocked') await p.waitForFunction(() => document.getElementById('failed').checkVisibility({ visibilityProperty: true }));
         const shown = await p.evaluate(() => [...document.querySelectorAll('#below p, #below details')]
           .filter((el) => el.checkVisibility({ visibilityProperty: true })).map((el) => {
           const b = el.getBoundingClientRect();
