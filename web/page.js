@@ -41,13 +41,15 @@
 
   // What the live region last read (the rows and the cursor), the top lines
   // it has read in this run, and the rows drawn since while the program paused
-  // (the error line's blink) or after it (its message).
+  // (the error line's blink) or after it (its message), and those the pause
+  // blanked (the error line's).
   let spoken = null;
   let spokenAt = null;
   let topsSaid = new Set();
   let pausing = false;
   let paused = false;
   let blinked = new Set();
+  let blanked = new Set();
   const readable = (t) => /[\p{L}\p{N}]/u.test(t);  // not blank, not a row of "="
   const tidy = (t) => t.trim().replace(/ {2,}/g, ' ');
 
@@ -88,8 +90,8 @@
 
   // Announces, politely: a new screen (the text under the key line in
   // reading order, then the key line, then the top line if this run has not
-  // read it yet: the banner once, a help page's title), a message on the
-  // error line, and what a key did in the field at the cursor.
+  // read it yet: the banner once, a help page's title), a message, and what
+  // a key did in the field at the cursor.
   function announce() {
     const rows = rowEls.map((el) => el.textContent);
     let text = '';
@@ -105,18 +107,24 @@
       text = lines.join('\n');
     } else if (paused) {
       // The message, then what the key did in the field (a refused character
-      // stays there) or the field Enter found wrong.
+      // stays there) or the field Enter found wrong; unless the cursor stays
+      // at the message's end (a help page has no field).
       rows.forEach((t, r) => { if (t !== spoken[r]) blinked.add(r); });
-      blinked.delete(cursor.row - 1);
+      const inField = !blanked.has(cursor.row - 1);
+      if (inField) blinked.delete(cursor.row - 1);
       const message = [...blinked].sort((a, b) => a - b).map((r) => rows[r]).filter(readable).map(tidy);
-      text = message.concat(typing(rows) || []).join('\n');
+      text = message.concat((inField && typing(rows)) || []).join('\n');
     } else {
-      text = typing(rows);
+      // Text where there was none is a message (a help page's, which does
+      // not pause): a field's row always has its label.
+      const written = rows.filter((t, r) => readable(t) && !readable(spoken[r]));
+      text = written.length ? written.map(tidy).join('\n') : typing(rows);
     }
     spoken = rows;
     spokenAt = { row: cursor.row, col: cursor.col };
     paused = false;
     blinked = new Set();
+    blanked = new Set();
     if (text) saidEl.textContent = text;
   }
 
@@ -134,7 +142,10 @@
     drawRow(r, text) {
       // The row's one text node changed in place: no node made per row drawn.
       rowEls[r].firstChild.data = text;
-      if (pausing) blinked.add(r);
+      if (pausing) {
+        blinked.add(r);
+        if (!readable(text)) blanked.add(r);
+      }
     },
     pausing(on) {
       pausing = on;

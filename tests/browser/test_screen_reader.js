@@ -52,25 +52,27 @@ async function axe(page, what) {
 
 const MESSAGE_B = 'tape: enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,\n<del>, <f6>, <f7>, or <enter>';
 // Each step: a key, and what the live region says then: a string, or
-// 'screen' (the new screen read whole) or 'screen+top' (with its top line).
+// 'screen' (the new screen read whole) or 'screen+top' (with its top line);
+// axe-core runs where a step says 'axe'.
 // From the first screen through a help page to screen b, where each editing
 // key is tried, then screens c and d to the results.
 const STEPS = [
   [null, 'screen+top'],
   ['1', 'screen'],
-  ['F1', 'screen+top'],
+  ['F1', 'screen+top', 'axe'],
+  ['5', 'tape: see screen line 2'],
   ['PageDown', 'screen'],
   ['Escape', 'screen'],
   ['2', 'screen'],
-  ['3', 'screen'],
-  ['2', '2, hours: 2'],
+  ['3', 'screen', 'axe'],
+  ['2', '2, hours: 2', 'axe'],
   ['Tab', 'minutes: empty'],
   ['0', '0, minutes: 0'],
   ['3', '3, minutes: 03'],
   ['Backspace', 'minutes: 03, on 0'],
   ['Shift+Tab', 'hours: 2'],
   ['Delete', '2 deleted, hours: empty'],
-  ['F1', MESSAGE_B],
+  ['F1', MESSAGE_B, 'axe'],
   ['Enter', 'tape: field is required'],
   ['2', '2, hours: 2'],
   ['Enter', 'screen'],
@@ -83,7 +85,7 @@ const STEPS = [
   ['Shift+Tab', 'minutes: empty'],
   ['4', '4, minutes: 4'],
   ['5', '5, minutes: 45'],
-  ['Enter', 'screen'],
+  ['Enter', 'screen', 'axe'],
 ];
 // The on-screen key for each key the steps press.
 const TAPS = { Tab: 'tab', 'Shift+Tab': 'shift-tab', Backspace: 'backspace', Delete: 'del', Enter: 'enter', Escape: 'esc',
@@ -93,7 +95,7 @@ async function steps(page, byTap, what) {
   const keys = STEPS.slice(1).map(([k]) => k);
   const screens = lib.nativeScreens(process.argv[3], keys);
   for (let i = 0; i < STEPS.length; i++) {
-    const [key, want] = STEPS[i];
+    const [key, want, check] = STEPS[i];
     if (key) {
       if (byTap) await page.tap(`#keyrow button[data-key="${TAPS[key] || key}"]`);
       else await lib.press(page, key);
@@ -109,7 +111,7 @@ async function steps(page, byTap, what) {
     // The whole screen stays text in the tree, row by row.
     assert.deepStrictEqual(t.screen.map((r) => r.trimEnd()).filter(Boolean), s.rows.map((r) => r.trimEnd()).filter(Boolean),
       `${step}: the screen's rows in the accessibility tree`);
-    if (['F1', 'Delete', 'Enter'].includes(key) && i < 16) await axe(page, step);
+    if (check === 'axe') await axe(page, step);
   }
   return screens[screens.length - 1];
 }
