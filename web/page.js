@@ -39,17 +39,59 @@
   // Started first, so that the WebAssembly loads while the page is made.
   const hooks = loading();
 
-  // What the live region last read, and the rows drawn since while the
-  // program paused (the error line's blink) or after it (its message).
+  // What the live region last read (the rows and the cursor), the top lines
+  // it has read in this run, and the rows drawn since while the program paused
+  // (the error line's blink) or after it (its message), and those the pause
+  // blanked (the error line's).
   let spoken = null;
+  let spokenAt = null;
+  let topsSaid = new Set();
   let pausing = false;
   let paused = false;
   let blinked = new Set();
+  let blanked = new Set();
   const readable = (t) => /[\p{L}\p{N}]/u.test(t);  // not blank, not a row of "="
   const tidy = (t) => t.trim().replace(/ {2,}/g, ' ');
 
-  // Announces, politely: a new screen whole, in reading order, or a message
-  // on the error line. Typing into a field says nothing.
+  // The field at column c of a row, from the screen's text alone: it starts
+  // where the characters typed left of the cursor start, and is named by the
+  // word after it on its row (its unit: "hours"), or else by the text before
+  // it (the screen's question: "enter number (1 or 2)").
+  function fieldAt(text, c) {
+    let start = c;
+    while (start > 0 && text[start - 1] !== ' ') start--;
+    const rest = text.slice(start);
+    const unit = /^(.*?)\s+(\p{L}+)/u.exec(rest);
+    if (unit) return { name: unit[2], value: unit[1].trim() };
+    return { name: tidy(text.slice(0, start)).replace(/:$/, ''), value: rest.trim() };
+  }
+
+  // What a key did in the field at the cursor: the characters typed, or the
+  // one deleted, then the field's name and what it holds now; after Tab,
+  // Shift-Tab or Backspace, the field and the character the cursor is on.
+  function typing(rows) {
+    const r = cursor.row - 1;
+    const c = cursor.col - 1;
+    const now = rows[r];
+    const was = spoken[r];
+    const f = fieldAt(now, c);
+    const holds = `${f.name}: ${f.value || 'empty'}`;
+    if (now !== was) {
+      let i = 0;
+      while (now[i] === was[i]) i++;
+      let j = now.length - 1;
+      while (now[j] === was[j]) j--;
+      // Del leaves the field's last cell blank; a typed character does not.
+      return now[j] === ' ' ? `${was[i]} deleted, ${holds}` : `${now.slice(i, j + 1)}, ${holds}`;
+    }
+    if (r === spokenAt.row - 1 && c === spokenAt.col - 1) return '';
+    return f.value.length > 1 && now[c] !== ' ' ? `${holds}, on ${now[c]}` : holds;
+  }
+
+  // Announces, politely: a new screen (the text under the key line in
+  // reading order, then the key line, then the top line if this run has not
+  // read it yet: the banner once, a help page's title), a message, and what
+  // a key did in the field at the cursor.
   function announce() {
     const rows = rowEls.map((el) => el.textContent);
     let text = '';
@@ -57,14 +99,32 @@
       // What the program left on the screen (a fatal message), then the end.
       text = rows.filter(readable).map(tidy).concat(endedEl.innerText.replace(/\s+/g, ' ').trim()).join('\n');
     } else if (!spoken || rows[1] !== spoken[1] || rows.filter((t, r) => t !== spoken[r] && !blinked.has(r) && readable(t)).length > 2) {
-      text = rows.filter(readable).map(tidy).join('\n');
+      const lines = rows.slice(2).concat(rows[1]).filter(readable).map(tidy);
+      if (readable(rows[0]) && !topsSaid.has(rows[0])) {
+        topsSaid.add(rows[0]);
+        lines.push(tidy(rows[0]));
+      }
+      text = lines.join('\n');
     } else if (paused) {
+      // The message, then what the key did in the field (a refused character
+      // stays there) or the field Enter found wrong; unless the cursor stays
+      // at the message's end (a help page has no field).
       rows.forEach((t, r) => { if (t !== spoken[r]) blinked.add(r); });
-      text = [...blinked].sort((a, b) => a - b).map((r) => rows[r]).filter(readable).map(tidy).join('\n');
+      const inField = !blanked.has(cursor.row - 1);
+      if (inField) blinked.delete(cursor.row - 1);
+      const message = [...blinked].sort((a, b) => a - b).map((r) => rows[r]).filter(readable).map(tidy);
+      text = message.concat((inField && typing(rows)) || []).join('\n');
+    } else {
+      // Text where there was none is a message (a help page's, which does
+      // not pause): a field's row always has its label.
+      const written = rows.filter((t, r) => readable(t) && !readable(spoken[r]));
+      text = written.length ? written.map(tidy).join('\n') : typing(rows);
     }
     spoken = rows;
+    spokenAt = { row: cursor.row, col: cursor.col };
     paused = false;
     blinked = new Set();
+    blanked = new Set();
     if (text) saidEl.textContent = text;
   }
 
@@ -82,7 +142,10 @@
     drawRow(r, text) {
       // The row's one text node changed in place: no node made per row drawn.
       rowEls[r].firstChild.data = text;
-      if (pausing) blinked.add(r);
+      if (pausing) {
+        blinked.add(r);
+        if (!readable(text)) blanked.add(r);
+      }
     },
     pausing(on) {
       pausing = on;
@@ -102,6 +165,7 @@
       hasEnded = false;
       endedEl.hidden = true;
       spoken = null;
+      topsSaid = new Set();
     },
     ended(status, message) {
       hasEnded = true;
@@ -225,6 +289,7 @@
     keyRow.appendChild(b);
   }
   const touch = window.matchMedia && matchMedia('(any-pointer: coarse)').matches;
+  keysEl.hidden = false;  // hidden when this script does not run: no keys without it
   if (touch) keysEl.open = true;
   const pageEl = document.getElementById('page');
   const belowEl = document.getElementById('below');
@@ -301,7 +366,10 @@
   // the module's hooks: the WebAssembly from korvalen.wasm beside the page, or
   // from korvalen.wasm.js when the page is a file, which may fetch nothing.
   function loading() {
+    // The page's own message, for when this script does not run, gives way.
     const failedEl = document.getElementById('failed');
+    failedEl.hidden = true;
+    failedEl.classList.remove('late');
     const loadingEl = document.createElement('p');
     loadingEl.setAttribute('role', 'status');
     loadingEl.textContent = 'loading';
@@ -323,17 +391,29 @@
       failedEl.hidden = false;
     };
     // Installable and offline only over http(s): from a file both would fail.
-    if (location.protocol !== 'file:') {
+    // The manifest is linked once the service worker serves the page, so that
+    // the browser takes it and its icon from the worker's copies, which are
+    // those the page itself loaded: a first visit fetches each file once.
+    const linkManifest = () => {
       const manifest = document.createElement('link');
       manifest.rel = 'manifest';
       manifest.href = 'manifest.webmanifest';
       document.head.appendChild(manifest);
-    }
+    };
     ready.then(() => {
       loaded();
-      if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-        navigator.serviceWorker.register('sw.js').catch((e) => console.warn('korvalen: no offline copy: ' + e));
+      if (location.protocol === 'file:') return;
+      const sw = navigator.serviceWorker;
+      if (!sw) {
+        linkManifest();
+        return;
       }
+      if (sw.controller) linkManifest();
+      else sw.addEventListener('controllerchange', linkManifest, { once: true });
+      sw.register('sw.js').catch((e) => {
+        console.warn('korvalen: no offline copy: ' + e);
+        if (!sw.controller) linkManifest();
+      });
     });
     window.addEventListener('error', (e) => {
       if (e.target instanceof HTMLScriptElement) fail(`${e.target.getAttribute('src')} did not load`);

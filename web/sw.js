@@ -3,13 +3,31 @@
 // cmake/web_offline.js); a new build is a new cache, and the old one goes.
 'use strict';
 const VERSION = '@VERSION@';
+// The files kept, each with the digest of this build's copy.
 const FILES = '@FILES@';
 const CACHE = 'korvalen-' + VERSION;
 
+// A file as the first load fetched it, from the browser's HTTP cache, so that
+// a first visit downloads nothing twice; fetched again when the HTTP cache
+// has none or another build's copy (its digest differs).
+async function keep(cache, name, url) {
+  const integrity = FILES[name];
+  let res = await fetch(url, { cache: 'force-cache', integrity }).catch(() => null);
+  if (!res || !res.ok) res = await fetch(url, { cache: 'reload', integrity });
+  if (!res.ok) throw new Error(`${name}: ${res.status}`);
+  await cache.put(name, res);
+}
+
 self.addEventListener('install', (e) => {
-  // Past the browser's HTTP cache, which may still hold the last build's files.
-  const fresh = FILES.map((f) => new Request(f, { cache: 'reload' }));
-  e.waitUntil(caches.open(CACHE).then((c) => c.addAll(fresh)).then(() => self.skipWaiting()));
+  e.waitUntil((async () => {
+    // The page itself as it was opened: the folder's address stands for index.html.
+    const folder = new URL('./', self.location).href;
+    const pages = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+    const opened = pages.some((p) => p.url.split('#')[0] === folder) ? folder : 'index.html';
+    const cache = await caches.open(CACHE);
+    await Promise.all(Object.keys(FILES).map((f) => keep(cache, f, f === 'index.html' ? opened : f)));
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener('activate', (e) => {

@@ -19,6 +19,12 @@ const TIMEOUT_MS = 30000;
 const RELEASE = process.env.KORVALEN_RELEASE || /project\(korvalen\s+VERSION\s+([^\s)]+)/
   .exec(fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8'))[1];
 
+// The windows the page is tried in: phones held upright, one on its side, a desktop.
+const SIZES = [[320, 568], [360, 640], [390, 844], [844, 390], [1280, 800]].map(([width, height]) => {
+  const phone = width < 1000;
+  return { name: `${width}x${height}`, width, height, isMobile: phone, hasTouch: phone };
+});
+
 // The page to test: the first argument, or the default build's copy.
 function pagePath() {
   const p = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web-build', 'web', 'index.html');
@@ -60,7 +66,8 @@ async function openPage(browser, opts = {}) {
 // The page's folder over http on 127.0.0.1, as a static server would send it
 // (gzip -9 when opts.gzip; cross-origin isolated when opts.isolated, so that
 // performance.now() counts in 5 us steps, not 100). log: every request, with
-// whether it was there and whether the service worker asked. close() ends
+// whether it was there, whether the service worker asked and the bytes of its
+// body as sent. close() ends
 // every connection too, so that the page is offline after it.
 const TYPES = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png' };
@@ -72,7 +79,8 @@ async function serve(dir = path.dirname(pagePath()), opts = {}) {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).slice(1) || 'index.html';
     const file = path.join(dir, name);
     const ok = file.startsWith(dir + path.sep) && fs.existsSync(file);
-    log.push({ name, ok, bySw: /\/sw\.js$/.test(req.headers.referer || '') });
+    const entry = { name, ok, bySw: /\/sw\.js$/.test(req.headers.referer || ''), bytes: 0 };
+    log.push(entry);
     if (!ok) {
       res.writeHead(404).end();
       return;
@@ -87,6 +95,7 @@ async function serve(dir = path.dirname(pagePath()), opts = {}) {
       body = zlib.gzipSync(body, { level: 9 });
       headers['Content-Encoding'] = 'gzip';
     }
+    entry.bytes = body.length;
     res.writeHead(200, headers);
     res.end(body);
   });
@@ -199,5 +208,5 @@ function run(body) {
 }
 
 module.exports = {
-  launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run, SLOWDOWN, RELEASE,
+  launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run, SLOWDOWN, RELEASE, SIZES,
 };

@@ -18,7 +18,11 @@ async function cursorStyle(page) {
 }
 
 lib.run(async (browser) => {
-  const page = await lib.openPage(browser);
+  // The cursor's picture is read back in the page, from a data: image that
+  // the page's own policy refuses.
+  const page = await browser.newPage();
+  await page.setBypassCSP(true);
+  await lib.openPage(browser, { page });
   await page.bringToFront();
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');

@@ -3,6 +3,8 @@
 // browser either, while the browser's own keys stay the browser's. When the
 // script or the WebAssembly does not load, or may not run, the page says so
 // and what to try. From the file and over http, each way the WebAssembly comes.
+// When page.js itself does not load, or JavaScript is off, the page's own
+// text says so, in the window at every size.
 'use strict';
 const assert = require('assert');
 const lib = require('./lib.js');
@@ -50,7 +52,7 @@ async function open(browser, url, { held = null, aborted = null } = {}) {
   // A held script keeps the page from loading: the tests go on once it is asked for.
   const loaded = page.goto(url);
   if (held) {
-    await Promise.race([seen, new Promise((resolve, reject) => setTimeout(() => reject(new Error('the page never asked for ' + held)), 10000))]);
+    await Promise.race([seen, new Promise((resolve, reject) => setTimeout(() => reject(new Error('the page never asked for ' + held)), 10000 * lib.SLOWDOWN))]);
     // The browser may ask for a script before page.js has run.
     await page.waitForFunction(() => window.korvalen);
   } else {
@@ -104,6 +106,44 @@ lib.run(async (browser) => {
         // The browser's keys are the browser's again.
         await lib.press(p, 'Tab');
         assert.deepStrictEqual((await state(p)).keys, [['Tab', false]], `${where}, ${missing} missing: keys`);
+        await p.browserContext().close();
+      }
+    }
+
+    // page.js blocked, and JavaScript off: the page's own message, whole in
+    // the window and in the accessibility tree, and nothing that needs the script.
+    for (const size of lib.SIZES) {
+      for (const how of ['page.js blocked', 'JavaScript off']) {
+        const p = await (await browser.createBrowserContext()).newPage();
+        await p.setViewport(size);
+        if (how === 'JavaScript off') {
+          await p.setJavaScriptEnabled(false);
+        } else {
+          await p.setRequestInterception(true);
+          p.on('request', (r) => (r.url().endsWith('/page.js') ? r.abort() : r.continue()));
+        }
+        await p.goto(server.url);
+        // The message waits for the script a moment, so that a slow load does not flash it.
+        if (how === 'page.js blocked') await p.waitForFunction(() => document.getElementById('failed').checkVisibility({ visibilityProperty: true }));
+        const shown = await p.evaluate(() => [...document.querySelectorAll('#below p, #below details')]
+          .filter((el) => el.checkVisibility({ visibilityProperty: true })).map((el) => {
+          const b = el.getBoundingClientRect();
+          return { text: el.innerText, inside: b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight,
+            px: parseFloat(getComputedStyle(el).fontSize) };
+        }));
+        const what = `${size.name}, ${how}`;
+        assert.strictEqual(shown.length, 1, `${what}: one text shows: ${JSON.stringify(shown)}`);
+        const want = how === 'JavaScript off' ? /^korvalen could not start: JavaScript is off in this browser\. Turn it on/
+          : /^korvalen could not start: its script \(page\.js\) did not run\. Reload the page to try again; if it fails again, try another browser\.$/;
+        assert.match(shown[0].text, want, `${what}: why, and what to try`);
+        assert.ok(shown[0].inside && shown[0].px >= 14, `${what}: readable in the window: ${JSON.stringify(shown[0])}`);
+        const tree = await p.accessibility.snapshot();
+        const said = [];
+        (function walk(n) {
+          if (n.role === 'StaticText' || n.role === 'text') said.push(n.name);
+          (n.children || []).forEach(walk);
+        })(tree);
+        assert.ok(said.some((t) => t.startsWith('korvalen could not start: ')), `${what}: in the accessibility tree: ${said}`);
         await p.browserContext().close();
       }
     }

@@ -1,8 +1,10 @@
-// Over http the page is installable and keeps working offline: its manifest
-// parses without errors, names the page, its theme colour and icons that load
-// at the sizes it says; once the service worker is active, a reload with the
-// server gone shows the program, which takes keys. From a file there is no
-// manifest link and no service worker (both would fail there).
+// Over http the page is installable and keeps working offline: a first visit
+// asks for each of its files once (the service worker keeps what the page
+// loaded, the PNG icons are not asked for); its manifest, linked once the
+// worker serves the page, parses without errors, names the page, its theme
+// colour and icons that load at the sizes it says; a reload with the server
+// gone shows the program, which takes keys. From a file there is no manifest
+// link and no service worker (both would fail there).
 'use strict';
 const assert = require('assert');
 const lib = require('./lib.js');
@@ -16,15 +18,28 @@ function pngSize(b) {
 
 lib.run(async (browser) => {
   const screens = lib.nativeScreens(process.argv[3], ['1']);
-  const server = await lib.serve();
+  const server = await lib.serve(undefined, { gzip: true });
   let closed = false;
   try {
     const page = await lib.openPage(browser, { url: server.url });
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller && document.querySelector('link[rel=manifest]'));
 
     // The manifest, as the browser parses it.
     const cdp = await page.createCDPSession();
     const app = await cdp.send('Page.getAppManifest');
     assert.ok(app.url, 'the page links a manifest');
+    const installable = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepStrictEqual(installable.installabilityErrors, [], 'installable');
+
+    // The first visit: each file once, the page's or the worker's, and the
+    // PNG icons not at all (the size of the window changes none of this).
+    const first = server.log.map((e) => e.name);
+    const bytes = server.log.reduce((n, e) => n + e.bytes, 0);
+    console.log(`first visit: ${first.length} requests, ${bytes} bytes gzip: ${first.join(' ')}`);
+    assert.deepStrictEqual([...first].sort(), ['icon.svg', 'index.html', 'korvalen.css', 'korvalen.js', 'korvalen.wasm',
+      'manifest.webmanifest', 'page.js', 'sw.js'], 'the files a first visit asks for, each once');
+    assert.ok(server.log.every((e) => e.ok), 'every file was there');
     assert.deepStrictEqual(app.errors, [], 'manifest parse errors');
     const manifest = JSON.parse(app.data);
     assert.strictEqual(manifest.name, 'korvalen');
@@ -50,11 +65,8 @@ lib.run(async (browser) => {
     })), icons.map((i) => i[0]));
     assert.deepStrictEqual(drawn, ['128x128', '192x192', '512x512'], 'icons drawn');
     assert.strictEqual(await page.$eval('link[rel=icon]', (l) => l.getAttribute('href')), 'icon.svg');
-    const installable = await cdp.send('Page.getInstallabilityErrors');
-    assert.deepStrictEqual(installable.installabilityErrors, [], 'installable');
 
     // Offline: the server ends and the page reloads from the service worker.
-    await page.evaluate(() => navigator.serviceWorker.ready);
     await server.close();
     closed = true;
     await page.reload();

@@ -68,7 +68,7 @@ lib.run(async (browser) => {
     data.setData('text/plain', '1\n3\n');
     document.getElementById('screen').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
   });
-  await page.waitForFunction(() => window.korvalen.rows()[12].trim() !== '', { timeout: 5000 });
+  await page.waitForFunction(() => window.korvalen.rows()[12].trim() !== '', { timeout: 5000 * lib.SLOWDOWN });
   await lib.settled(page);
   const pasted = await lib.screen(page);
   assert.strictEqual(pasted.rows[12].trimEnd(), 'tape:  enter 1, 3, or esc', 'a paste is a refused key');

@@ -1,44 +1,123 @@
-// What a screen reader gets: a polite live region that reads each new screen
-// (in reading order, without blank rows or the row of "="), each message of
-// the error line and the results; the screen as an application that takes
-// the keys, with a name, its 25 rows still text; a heading; and no axe-core
-// violation in any state of the page.
+// What a screen reader gets, judged by Chromium's accessibility tree after
+// each step: a polite live region that reads each new screen (the text under
+// the key line in reading order, without blank rows or the row of "=", then
+// the key line, then the top line the first time the run shows it), each
+// message of the error line, and what a digit, Tab, Shift-Tab, Backspace or
+// Del did in the field at the cursor, named by the screen's own text; the
+// screen as an application that takes the keys, with a name, its 25 rows
+// still text in the tree at every step; a heading; and no axe-core violation
+// in any state of the page. The steps go by the keyboard at 1280x800 and by
+// the on-screen keys on a phone held upright (390x844): what is said comes
+// from the rows and the cursor alone, which no window size changes.
 'use strict';
 const assert = require('assert');
+const fs = require('fs');
 const path = require('path');
 const lib = require('./lib.js');
 
 const AXE = path.join(__dirname, 'node_modules', 'axe-core', 'axe.min.js');
 
-async function said(page) {
-  return page.evaluate(() => {
-    const el = document.querySelector('[aria-live="polite"]');
-    return el ? el.textContent : null;
-  });
+// The accessibility tree as Chromium hands it to a screen reader: the text of
+// the live region, and the text under the application, a string per node.
+async function tree(page) {
+  const cdp = page.axSession || (page.axSession = await page.createCDPSession());
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+  const texts = (n) => (n.role && n.role.value === 'StaticText' ? [n.name.value]
+    : (n.childIds || []).map((id) => byId.get(id)).filter(Boolean).flatMap(texts));
+  const live = nodes.filter((n) => !n.ignored && n.role.value === 'generic' &&
+    (n.properties || []).some((p) => p.name === 'live' && p.value.value === 'polite'));
+  const apps = nodes.filter((n) => !n.ignored && n.role.value === 'application');
+  assert.strictEqual(live.length, 1, 'one polite live region');
+  assert.strictEqual(apps.length, 1, 'one application');
+  return { said: texts(live[0]).join('\n'), screen: texts(apps[0]) };
 }
 
-async function keys(page, names) {
-  for (const k of names) {
-    await lib.press(page, k);
-    await lib.settled(page);
-  }
-}
-
-// The screen's text as it should be read: its rows in order, each trimmed
-// with runs of blanks as one, leaving out blank rows and rows of "=".
-function reading(rows) {
-  return rows.map((r) => r.trim().replace(/ {2,}/g, ' ')).filter((r) => r && !/^=+$/.test(r)).join('\n');
+// The screen's text as a new screen is read: the rows under the key line in
+// order, each trimmed with runs of blanks as one, leaving out blank rows and
+// rows of "=", then the key line, then (when the run has not read it) the top line.
+function reading(rows, top) {
+  const tidy = (r) => r.trim().replace(/ {2,}/g, ' ');
+  const lines = rows.slice(2).concat(rows[1]).map(tidy).filter((r) => r && !/^=+$/.test(r));
+  return lines.concat(top ? [tidy(rows[0])] : []).join('\n');
 }
 
 async function axe(page, what) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE });
+  // Evaluated, not added as a script: the page's policy refuses inline scripts.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(fs.readFileSync(AXE, 'utf8'));
   const r = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   const found = r.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
   assert.deepStrictEqual(found, [], `${what}: axe-core violations`);
 }
 
+const MESSAGE_B = 'tape: enter number (0-9), <escape>, <backspace>, <tab>, <backtab>,\n<del>, <f6>, <f7>, or <enter>';
+// Each step: a key, and what the live region says then: a string, or
+// 'screen' (the new screen read whole) or 'screen+top' (with its top line);
+// axe-core runs where a step says 'axe'.
+// From the first screen through a help page to screen b, where each editing
+// key is tried, then screens c and d to the results.
+const STEPS = [
+  [null, 'screen+top'],
+  ['1', 'screen'],
+  ['F1', 'screen+top', 'axe'],
+  ['5', 'tape: see screen line 2'],
+  ['PageDown', 'screen'],
+  ['Escape', 'screen'],
+  ['2', 'screen'],
+  ['3', 'screen', 'axe'],
+  ['2', '2, hours: 2', 'axe'],
+  ['Tab', 'minutes: empty'],
+  ['0', '0, minutes: 0'],
+  ['3', '3, minutes: 03'],
+  ['Backspace', 'minutes: 03, on 0'],
+  ['Shift+Tab', 'hours: 2'],
+  ['Delete', '2 deleted, hours: empty'],
+  ['F1', MESSAGE_B, 'axe'],
+  ['Enter', 'tape: field is required'],
+  ['2', '2, hours: 2'],
+  ['Enter', 'screen'],
+  ['6', '6, hours: 6'],
+  ['Tab', 'minutes: empty'],
+  ['0', '0, minutes: 0'],
+  ['9', '9, minutes: 09'],
+  ['Enter', 'screen'],
+  ['2', '2, hours: 2'],
+  ['Shift+Tab', 'minutes: empty'],
+  ['4', '4, minutes: 4'],
+  ['5', '5, minutes: 45'],
+  ['Enter', 'screen', 'axe'],
+];
+// The on-screen key for each key the steps press.
+const TAPS = { Tab: 'tab', 'Shift+Tab': 'shift-tab', Backspace: 'backspace', Delete: 'del', Enter: 'enter', Escape: 'esc',
+  F1: 'f1', F2: 'f2', PageDown: 'pgdn' };
+
+async function steps(page, byTap, what) {
+  const keys = STEPS.slice(1).map(([k]) => k);
+  const screens = lib.nativeScreens(process.argv[3], keys);
+  for (let i = 0; i < STEPS.length; i++) {
+    const [key, want, check] = STEPS[i];
+    if (key) {
+      if (byTap) await page.tap(`#keyrow button[data-key="${TAPS[key] || key}"]`);
+      else await lib.press(page, key);
+      await lib.settled(page);
+    }
+    const step = `${what}, step ${i} (${key || 'first screen'})`;
+    const s = await lib.screen(page);
+    assert.strictEqual(lib.diff(screens[i], s), '', `${step}: the screen`);
+    const t = await tree(page);
+    const expected = want.startsWith('screen') ? reading(s.rows, want === 'screen+top') : want;
+    assert.strictEqual(t.said, expected, `${step}: what the live region says`);
+    assert.strictEqual(await page.$eval('[aria-live="polite"]', (el) => el.textContent), expected, `${step}: the live region`);
+    // The whole screen stays text in the tree, row by row.
+    assert.deepStrictEqual(t.screen.map((r) => r.trimEnd()).filter(Boolean), s.rows.map((r) => r.trimEnd()).filter(Boolean),
+      `${step}: the screen's rows in the accessibility tree`);
+    if (check === 'axe') await axe(page, step);
+  }
+  return screens[screens.length - 1];
+}
+
 lib.run(async (browser) => {
-  const page = await lib.openPage(browser);
+  const page = await lib.openPage(browser, { width: 1280, height: 800 });
   const roles = await page.evaluate(() => {
     const s = document.getElementById('screen');
     const h1 = document.querySelector('h1');
@@ -53,69 +132,46 @@ lib.run(async (browser) => {
   assert.ok(roles.h1 && roles.h1Hidden, 'a visually hidden h1');
   assert.ok(roles.liveOutside, 'a live region outside the screen');
   assert.deepStrictEqual(roles.rowsText, (await lib.screen(page)).rows, 'the rows stay text');
-  // The accessibility tree has the rows' text under the screen.
-  const tree = await page.accessibility.snapshot({ interestingOnly: false });
-  const texts = [];
-  (function walk(n, inApp) {
-    const app = inApp || n.role === 'application';
-    if (app && n.role === 'StaticText' && n.name.trim()) texts.push(n.name.trim());
-    for (const c of n.children || []) walk(c, app);
-  })(tree, false);
-  assert.ok(texts.includes('i will record on a ...'), 'the rows under the application: ' + texts.slice(0, 5).join(' | '));
-
-  // The first screen, read whole.
-  let s = await lib.screen(page);
-  assert.strictEqual(await said(page), reading(s.rows), 'the first screen');
   await axe(page, 'first screen');
 
-  // A message: only the message is read.
-  await keys(page, ['x']);
-  s = await lib.screen(page);
-  assert.strictEqual(await said(page), 'tape: enter 1, 3, or esc', 'a message on screen j');
+  // The first screen: its question first, the banner last.
+  const first = (await tree(page)).said.split('\n');
+  assert.strictEqual(first[0], 'i will record on a ...', 'the first screen begins with its question');
+  assert.match(first[first.length - 1], /^kor@korvalen\.test korvalen \S+ free to copy\/use$/, 'the banner last');
+
+  // A refused key on the first screen: only its message.
+  await lib.press(page, 'x');
+  await lib.settled(page);
+  assert.strictEqual((await tree(page)).said, 'tape: enter 1, 3, or esc', 'a message on screen j');
   await axe(page, 'an error message');
-
-  // A time screen: the new screen, then a message there.
-  await keys(page, ['3']);
-  s = await lib.screen(page);
-  assert.strictEqual(await said(page), reading(s.rows), 'screen b');
-  await axe(page, 'a time screen');
-  await keys(page, ['F1']);
-  const msg = await said(page);
-  assert.match(msg, /^tape: enter number \(0-9\)/, 'a message on screen b');
-  // Its two rows, as they stand on the screen, and nothing else.
-  const now = reading((await lib.screen(page)).rows).split('\n');
-  assert.ok(msg.split('\n').length === 2 && msg.split('\n').every((l) => now.includes(l)), `a message on screen b: ${msg}`);
-  // Typing into a field reads nothing new.
-  const before = await said(page);
-  await keys(page, ['2']);
-  assert.strictEqual(await said(page), before, 'a typed digit was announced');
-
-  // Help, and the results with their rows.
-  await keys(page, ['F2', '1', 'F1']);
-  s = await lib.screen(page);
-  assert.strictEqual(await said(page), reading(s.rows), 'help');
-  await axe(page, 'help');
-  await keys(page, ['Escape', '2', '9', '2', 'Tab', '4', '5', 'Enter']);
-  s = await lib.screen(page);
-  const results = await said(page);
-  assert.strictEqual(results, reading(s.rows), 'the results');
-  assert.match(results, /EXACT SLP speed recording time = 1:03\nEXACT SP speed recording time = 1:42/);
-  assert.ok(!/==/.test(results) && !/\n\n/.test(results), 'the results read with blanks or the row of =');
-  await axe(page, 'the results');
-
-  // The ended page.
-  await keys(page, ['F2', 'Escape']);
-  assert.match(await said(page), /korvalen has ended/);
-  await axe(page, 'the ended page');
   await page.close();
 
-  // A phone, with the on-screen keys open.
+  const results = await steps(await lib.openPage(browser, { width: 1280, height: 800 }), false, '1280x800, keys');
+  assert.match(reading(results.rows, false), /LONGER speed recording time = 1:03\nSHORTER speed recording time = 1:42/,
+    'the results');
+
+  // A character the screen refuses stays in the field: the message, then the field.
+  const b = await lib.openPage(browser);
+  for (const k of ['3', '2', 'Tab', 'x']) {
+    await lib.press(b, k);
+    await lib.settled(b);
+  }
+  assert.strictEqual((await tree(b)).said, `${MESSAGE_B}\nx, minutes: x`, 'a refused letter on screen b');
+  // The program ends: what the page says then.
+  await lib.press(b, 'Escape');
+  await lib.settled(b);
+  assert.match((await tree(b)).said, /korvalen has ended/);
+  await axe(b, 'the ended page');
+  await b.close();
+
+  // A phone held upright, with the on-screen keys open, tapped.
   const phone = await browser.newPage();
-  await phone.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+  await phone.setViewport(lib.SIZES.find((s) => s.name === '390x844'));
   await phone.goto('file://' + lib.pagePath());
   await phone.evaluate(() => window.korvalen.ready);
   assert.strictEqual(await phone.evaluate(() => document.getElementById('keys').open), true);
   await axe(phone, 'on-screen keys open');
+  await steps(phone, true, '390x844, on-screen keys');
   // Texts that name a key say tap there.
   await phone.tap('#keyrow button[data-key="esc"]');
   await lib.settled(phone);

@@ -28,11 +28,12 @@ lib.run(async (browser) => {
   const released = Date.now();
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: '5', code: 'Digit5', text: '5', windowsVirtualKeyCode: 53 });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: '5', code: 'Digit5', windowsVirtualKeyCode: 53 });
-  await page.waitForFunction(() => window.korvalen.rows()[11][30] === '5', { timeout: 20000, polling: 5 });
+  await page.waitForFunction(() => window.korvalen.rows()[11][30] === '5', { timeout: 20000 * lib.SLOWDOWN, polling: 5 });
   const took = Date.now() - released;
   console.log(`the 5 shows ${took} ms after the key held 3 s was let go`);
-  // At most 15 pauses of at most two ticks each, and some room.
-  assert.ok(took <= TYPE_AHEAD * 2 * TICK_MS + 400, `the 5 took ${took} ms: more than ${TYPE_AHEAD} keys waited`);
+  // At most 15 pauses of at most two ticks each, and some room (more on a
+  // loaded machine).
+  assert.ok(took <= TYPE_AHEAD * 2 * TICK_MS + 400 * lib.SLOWDOWN, `the 5 took ${took} ms: more than ${TYPE_AHEAD} keys waited`);
   // But the keys typed ahead are not thrown away either.
   assert.ok(took >= (TYPE_AHEAD - 3) * TICK_MS, `the 5 took ${took} ms: fewer than ${TYPE_AHEAD} keys waited`);
   await cdp.detach();
@@ -61,7 +62,7 @@ lib.run(async (browser) => {
     obs.observe(row, { childList: true, characterData: true, subtree: true });
   }, during, codes);
   await lib.press(p2, 'x');
-  await p2.waitForFunction(() => window.korvalen.rows()[1].startsWith('esc-exit  f1-help'), { timeout: 10000 });
+  await p2.waitForFunction(() => window.korvalen.rows()[1].startsWith('esc-exit  f1-help'), { timeout: 10000 * lib.SLOWDOWN });
   await lib.settled(p2);
   const d = lib.diff(want[want.length - 1], await lib.screen(p2));
   assert.ok(!d, `after x and 20 keys in its pause:\n${d}`);
