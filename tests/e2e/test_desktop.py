@@ -12,7 +12,6 @@ import configparser
 import glob
 import os
 import re
-import shutil
 import struct
 import subprocess
 import tempfile
@@ -48,11 +47,6 @@ def tearDownModule():
 
 def share(*parts):
     return os.path.join(prefix, "share", *parts)
-
-
-def need(tool, package):
-    if shutil.which(tool) is None:
-        raise unittest.SkipTest("%s not installed (apt-get install %s): not checked" % (tool, package))
 
 
 def png_size(path):
@@ -137,7 +131,7 @@ def changelog_releases():
 
 class DesktopEntry(unittest.TestCase):
     def test_desktop_file_validate_finds_nothing(self):
-        need("desktop-file-validate", "desktop-file-utils")
+        harness.need("desktop-file-validate")
         r = subprocess.run(["desktop-file-validate", share("applications", "korvalen.desktop")],
                            capture_output=True, text=True)
         self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""))
@@ -176,7 +170,7 @@ class DesktopEntry(unittest.TestCase):
 class IconSource(unittest.TestCase):
     def test_pngs_are_made_from_the_svg(self):
         # A PNG left over from an older SVG: data/icons/make_png.sh was not run.
-        need("rsvg-convert", "librsvg2-bin")
+        harness.need("rsvg-convert")
         icons = os.path.join(test_package.source_dir(), "data", "icons")
         pngs = sorted(glob.glob(os.path.join(icons, "korvalen-*.png")))
         self.assertTrue(pngs)
@@ -198,7 +192,7 @@ class IconSource(unittest.TestCase):
 
 class AppStream(unittest.TestCase):
     def appstreamcli(self, *args):
-        need("appstreamcli", "appstream")
+        harness.need("appstreamcli")
         r = subprocess.run(["appstreamcli", *args, "--pedantic", "--no-net"],
                            capture_output=True, text=True)
         # Every finding counts, the pedantic and informational ones too.
@@ -299,8 +293,7 @@ class BashCompletion(unittest.TestCase):
     def test_bash_completion_finds_it_under_the_prefix(self):
         loader = "/usr/share/bash-completion/bash_completion"
         if not os.path.isfile(loader):
-            self.skipTest("bash-completion not installed (apt-get install bash-completion): "
-                          "its loader not checked")
+            self.skipTest(harness.missing(loader, "bash-completion"))
         env = dict(os.environ, XDG_DATA_DIRS=share(), BASH_COMPLETION_USER_DIR="/nonexistent")
         # On demand, as bash-completion loads a command's completion the first
         # time it is asked for; then where the function came from.
@@ -334,7 +327,7 @@ zpty -d z
 """
 
     def typed(self, line):
-        need("zsh", "zsh")
+        harness.need("zsh")
         r = subprocess.run(["zsh", "-f", "-c", self.SCRIPT, "zsh", share("zsh", "vendor-completions"),
                             line], capture_output=True, text=True, timeout=60)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -368,7 +361,7 @@ class FishCompletion(unittest.TestCase):
         return [l.split("\t")[0] for l in r.stdout.splitlines()]
 
     def test_completes_options_and_combination_numbers(self):
-        need("fish", "fish")
+        harness.need("fish")
         cases = [
             ("korvalen -", OPTIONS),
             ("korvalen --c", ["--combination"]),

@@ -14,7 +14,6 @@ import glob
 import gzip
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import unittest
@@ -121,12 +120,8 @@ class CmakeInstall(unittest.TestCase):
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        missing = [tool for tool in ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps")
-                   if shutil.which(tool) is None]
-        if missing:
-            raise unittest.SkipTest("cannot make the Debian package here: %s not found "
-                                    "(cpack comes with cmake, dpkg-shlibdeps with dpkg-dev)"
-                                    % ", ".join(missing))
+        for tool in ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps"):
+            harness.need(tool)
         if not os.path.exists(os.path.join(build_dir(), "CPackConfig.cmake")):
             raise unittest.SkipTest("%s has no CPackConfig.cmake" % build_dir())
         cls.tmp = tempfile.TemporaryDirectory(prefix="kv-deb-")
@@ -188,8 +183,7 @@ class DebianPackage(unittest.TestCase):
                          % re.escape(self.field("Maintainer")))
 
     def test_lintian_pedantic_finds_nothing(self):
-        if shutil.which("lintian") is None:
-            self.skipTest("lintian not installed (apt-get install lintian): package not checked")
+        harness.need("lintian")
         r = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on",
                             "error,warning", self.deb()], capture_output=True, text=True)
         # Not even an informational or pedantic tag (the desktop entry's,

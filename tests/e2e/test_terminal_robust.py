@@ -258,9 +258,8 @@ class OneWritePerUpdate(unittest.TestCase):
         # next. A refused key is two updates (the error line blanked, then
         # after the pause its message); every other answer here is one: a
         # whole screen, a digit's echo, a Tab.
+        harness.need("strace")
         strace = shutil.which("strace")
-        if strace is None:
-            self.skipTest("strace is not installed")
         keys = [(b"x", 2), (b"1", 1), (b"\x1bOP", 1), (b"\x1b[6~", 1), (b"\x1b", 1), (b"2", 1),
                 (b"9", 1), (b"2", 1), (b"\t", 1), (b"4", 1), (b"5", 1), (b"\r", 1)]
         with tempfile.NamedTemporaryFile(suffix=".strace") as log:

@@ -189,4 +189,4 @@ def wait_until(predicate, what, timeout=5.0):
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs=["tmux"])
