@@ -7,7 +7,9 @@ what is expected shows up instead of sleeping fixed times; their deadlines
 
 A tool the tests need and the machine lacks (tmux first of all) skips them
 with the Debian package to install, and the script then exits with SKIPPED,
-which ctest shows as a skipped test.
+which ctest shows as a skipped test. A watchdog (watchdog.py) ends the tmux
+servers, and the programs in them, of a script that dies without ending them
+itself: ctest kills a script at its time-out with SIGKILL.
 """
 
 import os
@@ -17,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import itertools
 import unittest
@@ -67,6 +70,34 @@ def need(tool, package=None):
 _HAVE_TMUX = shutil.which("tmux") is not None
 
 
+class _Watchdog:
+    """One watchdog.py for this process, told of each tmux server as it is
+    started and as it is ended: when this process is gone, however it went,
+    the pipe to the watchdog reads end of file and it ends the servers left."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.pipe = None
+
+    def tell(self, line):
+        with self.lock:
+            if self.pipe is None:
+                read, self.pipe = os.pipe()
+                script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "watchdog.py")
+                # It forks and its parent ends at once: the watchdog itself is
+                # no child of ours, and outlives the killing of our tree.
+                subprocess.run([sys.executable, script], stdin=read, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+                os.close(read)
+            try:
+                os.write(self.pipe, (line + "\n").encode())
+            except OSError:
+                pass  # the watchdog gone: the tests go on without one
+
+
+_watchdog = _Watchdog()
+
+
 class Tmux:
     def __init__(self, binary, width=80, height=25, term=None, env=None, shell_wrap=True):
         self.socket = "kv-test-%d-%d" % (os.getpid(), next(_ids))
@@ -93,6 +124,10 @@ class Tmux:
     def _tmux(self, *args, check=True):
         if not _HAVE_TMUX:
             raise unittest.SkipTest(missing("tmux"))
+        if not getattr(self, "_watched", False):
+            # Before the first command, which starts the server.
+            _watchdog.tell("+%s\t%s" % (self.socket, self.binary))
+            self._watched = True
         return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
                               capture_output=True, text=True)
 
@@ -296,6 +331,7 @@ class Tmux:
             os.unlink(socket_path(self.socket))
         except OSError:
             pass
+        _watchdog.tell("-%s" % self.socket)
 
     def __enter__(self):
         return self
