@@ -311,13 +311,41 @@ def strip_terminal(text):
 
 
 class ZshCompletion(unittest.TestCase):
+    # Installed for /usr/local, as a local administrator's `cmake --install`
+    # does, into a staging root. zsh is given no folder of ours: it searches
+    # its own fpath, each folder also under the staging root, so the file is
+    # found only where zsh looks for it once installed.
+    @classmethod
+    def setUpClass(cls):
+        fpath = test_package.zsh_fpath()
+        cls.staging = tempfile.TemporaryDirectory(prefix="kv-zsh-")
+        subprocess.run(["cmake", "--install", test_package.build_dir(), "--prefix", "/usr/local"],
+                       env=dict(os.environ, DESTDIR=cls.staging.name),
+                       check=True, capture_output=True, text=True)
+        files = glob.glob(os.path.join(cls.staging.name, "**", "_korvalen"), recursive=True)
+        if len(files) != 1:
+            cls.staging.cleanup()
+            raise AssertionError("not one _korvalen installed: %r" % files)
+        cls.folder = "/" + os.path.relpath(os.path.dirname(files[0]), cls.staging.name)
+        cls.fpath = fpath
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.staging.cleanup()
+
+    def test_installed_in_a_folder_zsh_searches(self):
+        self.assertIn(self.folder, self.fpath)
+
     # Typed into an interactive zsh in a pseudo-terminal, with Tab; what zsh
-    # lists comes back as the screen text.
+    # lists comes back as the screen text. The Tab is typed once the line
+    # editor has taken the terminal (zle-line-init runs then): typed before,
+    # the terminal would still echo it and hold it for a line.
     SCRIPT = r"""
 zmodload zsh/zpty
 zpty z zsh -f -i
-zpty -w z "PS1=''; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
-zpty -w z "zstyle ':completion:*' list-prompt ''; zstyle ':completion:*' menu no; LISTMAX=1000; print -r -- READ''Y"
+zpty -w z "PS1=''; fpath=($1\${^fpath} \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z "zstyle ':completion:*' list-prompt ''; zstyle ':completion:*' menu no; LISTMAX=1000"
+zpty -w z "zle-line-init() { print -rn -- READ''Y }; zle -N zle-line-init"
 zpty -r z out '*READY*'
 zpty -w -n z "$2"$'\t'
 zpty -w z $'\C-e\C-u'"print -r -- END''OF''LIST"
@@ -327,9 +355,8 @@ zpty -d z
 """
 
     def typed(self, line):
-        harness.need("zsh")
-        r = subprocess.run(["zsh", "-f", "-c", self.SCRIPT, "zsh", share("zsh", "vendor-completions"),
-                            line], capture_output=True, text=True, timeout=60)
+        r = subprocess.run(["zsh", "-f", "-c", self.SCRIPT, "zsh", self.staging.name, line],
+                           capture_output=True, text=True, timeout=60 * harness.SLOWDOWN)
         self.assertEqual(r.returncode, 0, r.stderr)
         return strip_terminal(r.stdout)
 

@@ -62,13 +62,24 @@ DATA_FILES = [
     "share/icons/hicolor/scalable/apps/korvalen.svg",
     "share/icons/hicolor/48x48/apps/korvalen.png",
     "share/bash-completion/completions/korvalen",
-    "share/zsh/vendor-completions/_korvalen",
     "share/fish/vendor_completions.d/korvalen.fish",
 ]
+# zsh's completion: where zsh looks under /usr/local (or its own prefix), and
+# in the package where Debian's zsh looks for packages' files.
+ZSH_INSTALLED = "share/zsh/site-functions/_korvalen"
+ZSH_PACKAGED = "share/zsh/vendor-completions/_korvalen"
 
 
-def check_data_files(test, prefix):
-    for name in DATA_FILES:
+def zsh_fpath():
+    """The folders zsh searches for functions, as it starts without any
+    startup file."""
+    harness.need("zsh")
+    return subprocess.run(["zsh", "-fc", "print -l $fpath"], check=True, capture_output=True,
+                          text=True).stdout.splitlines()
+
+
+def check_data_files(test, prefix, zsh):
+    for name in DATA_FILES + [zsh]:
         with test.subTest(file=name):
             test.assertTrue(os.path.isfile(os.path.join(prefix, name)), "no %s" % name)
     icons = glob.glob(os.path.join(prefix, "share/icons/hicolor/*x*/apps/korvalen.png"))
@@ -109,7 +120,7 @@ class CmakeInstall(unittest.TestCase):
             self.assertTrue(os.access(binary, os.X_OK), "no executable %s" % binary)
             self.assertTrue(os.path.isfile(page), "no manual page %s" % page)
             self.assertEqual(read_man_page(page), source_man_page())
-            check_data_files(self, prefix)
+            check_data_files(self, prefix, ZSH_INSTALLED)
             # The installed binary is korvalen: without a terminal it says so
             # and ends with status 2.
             r = subprocess.run([binary], stdin=subprocess.DEVNULL, capture_output=True, text=True)
@@ -223,7 +234,15 @@ class DebianPackage(unittest.TestCase):
 
     def test_contains_desktop_entry_icons_metainfo_and_completion(self):
         self.deb()
-        check_data_files(self, os.path.join(self.root, "usr"))
+        check_data_files(self, os.path.join(self.root, "usr"), ZSH_PACKAGED)
+
+    def test_zsh_finds_the_completion(self):
+        self.deb()
+        folder = os.path.dirname("/usr/" + ZSH_PACKAGED)
+        self.assertTrue(os.path.isdir(self.root + folder), folder)
+        self.assertIn(folder, zsh_fpath())
+        # Not in the local administrator's folder as well.
+        self.assertFalse(os.path.exists(os.path.join(self.root, "usr", ZSH_INSTALLED)))
 
     def test_unpacked_binary_computes_a_split(self):
         self.deb()
