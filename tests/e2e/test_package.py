@@ -200,10 +200,13 @@ class DebianPackage(unittest.TestCase):
         # Not even an informational or pedantic tag (the desktop entry's,
         # the icons' and the metainfo file's among them).
         bad = [t for t in r.stdout.splitlines() if t.startswith(("E:", "W:", "I:", "P:", "X:"))]
-        # A build without the hardening flags (the sanitizer build) is
-        # packaged too; lintian rightly says so, and that is all it may say.
+        # A build without the hardening flags (the sanitizer build), or
+        # without optimisation and so with no fortified calls (a Debug build),
+        # is packaged too; lintian rightly says so, and that is all it may say.
         if os.environ.get("KORVALEN_HARDENED", "1") == "0":
             bad = [t for t in bad if not re.match(r"I: korvalen: hardening-no-", t)]
+        elif os.environ.get("KORVALEN_FORTIFIED", "1") == "0":
+            bad = [t for t in bad if not re.match(r"I: korvalen: hardening-no-fortify-functions ", t)]
         self.assertEqual(bad, [], "lintian --pedantic:\n" + r.stdout)
         # 2 is "tags found"; 1 is lintian failing to run.
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
