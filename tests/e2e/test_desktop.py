@@ -239,7 +239,7 @@ class AppStream(unittest.TestCase):
 
 def bash(script, env=None):
     r = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], capture_output=True,
-                       text=True, env=env, timeout=60)
+                       text=True, env=env, timeout=60 * harness.SLOWDOWN)
     if r.returncode != 0:
         raise AssertionError("bash failed:\n" + r.stdout + r.stderr)
     return r.stdout
@@ -300,7 +300,7 @@ class BashCompletion(unittest.TestCase):
         load = ("source %s; __load_completion korvalen || exit 1; shopt -s extdebug; "
                 "declare -F _korvalen >&2" % loader)
         r = subprocess.run(["bash", "--norc", "--noprofile", "-c", load], capture_output=True,
-                           text=True, env=env, timeout=60)
+                           text=True, env=env, timeout=60 * harness.SLOWDOWN)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn(share("bash-completion", "completions", "korvalen"), r.stderr)
         self.check(*self.completions(env, load))
@@ -383,7 +383,7 @@ class FishCompletion(unittest.TestCase):
                        XDG_DATA_DIRS=share(),
                        PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
             r = subprocess.run(["fish", "-c", "complete -C '%s'" % line], capture_output=True,
-                               text=True, env=env, cwd=home, timeout=60)
+                               text=True, env=env, cwd=home, timeout=60 * harness.SLOWDOWN)
         self.assertEqual(r.returncode, 0, r.stderr)
         return [l.split("\t")[0] for l in r.stdout.splitlines()]
 
