@@ -385,7 +385,7 @@ def main(needs=()):
     `needs`: the tools every case needs; without one of them the script says
     so in one line and skips them all. Exits 0 when every case passed, 1 when
     one failed, SKIPPED when none failed but some were skipped for want of a
-    tool (one line per tool at the end)."""
+    tool (then one line for each tool at the end)."""
     global BINARY
     if len(sys.argv) < 2:
         sys.exit("usage: %s path/to/korvalen [unittest args]" % sys.argv[0])
@@ -398,10 +398,7 @@ def main(needs=()):
     result = unittest.main(module="__main__", verbosity=2, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
-    wanting = {}
-    for _, reason in result.skipped:
-        if _MISSING.match(reason):
-            wanting[reason] = wanting.get(reason, 0) + 1
-    for reason, count in sorted(wanting.items()):
-        print("%s: %d case%s skipped: %s" % (name, count, "" if count == 1 else "s", reason))
+    wanting = sorted({reason for _, reason in result.skipped if _MISSING.match(reason)})
+    for reason in wanting:
+        print("%s: cases skipped: %s" % (name, reason))
     sys.exit(SKIPPED if wanting else 0)
