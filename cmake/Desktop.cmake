@@ -31,6 +31,10 @@ if(PKG_CONFIG_FOUND)
 endif()
 install(FILES ${data}/completion/korvalen.bash DESTINATION ${KORVALEN_BASH_COMPLETION_DIR}
         RENAME korvalen)
-install(FILES ${data}/completion/_korvalen DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+# zsh searches share/zsh/site-functions under the prefix it was built for,
+# which for Debian's zsh is /usr/local. The Debian package moves the file to
+# the place Debian's zsh keeps for packages, /usr/share/zsh/vendor-completions
+# (Packaging.cmake).
+install(FILES ${data}/completion/_korvalen DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 install(FILES ${data}/completion/korvalen.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

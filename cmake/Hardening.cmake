@@ -20,8 +20,10 @@ if(KORVALEN_HAVE_NO_INTERPOSITION)
 endif()
 
 # Some compilers define _FORTIFY_SOURCE themselves; undefine it first so that
-# the level is ours and no redefinition warning is given.
-add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE>
-                    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>
+# the level is ours and no redefinition warning is given. Fortified in the
+# configurations that optimise (the package test asks which these are).
+set(KORVALEN_FORTIFIED_CONFIGS Release,RelWithDebInfo,MinSizeRel)
+add_compile_options($<$<CONFIG:${KORVALEN_FORTIFIED_CONFIGS}>:-U_FORTIFY_SOURCE>
+                    $<$<CONFIG:${KORVALEN_FORTIFIED_CONFIGS}>:-D_FORTIFY_SOURCE=2>
                     -fstack-protector-strong -Wformat -Werror=format-security)
 add_link_options(LINKER:-z,relro LINKER:-z,now)

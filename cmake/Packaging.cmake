@@ -172,7 +172,9 @@ install(FILES ${KORVALEN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
 # Run by CPack after it has installed into its staging folder: strip the
 # executables as Debian's dh_strip does (no symbol table, no .comment or
 # .note section), gzip the manual pages (gzip -9n, so the package is
-# reproducible) and add copyright and changelog.gz.
+# reproducible), add copyright and changelog.gz, and move the zsh completion
+# from site-functions, which is the local administrator's, to the folder
+# Debian's zsh keeps for packages.
 set(KORVALEN_STRIP "${CMAKE_STRIP}")
 if(NOT KORVALEN_STRIP)
   set(KORVALEN_STRIP strip)
@@ -195,6 +197,11 @@ file(GLOB_RECURSE pages "${root}/share/man/*.[1-9]")
 if(NOT pages)
   message(FATAL_ERROR "no manual page in ${root}/share/man")
 endif()
+
+set(zsh "${root}/share/zsh")
+file(MAKE_DIRECTORY "${zsh}/vendor-completions")
+file(RENAME "${zsh}/site-functions/_korvalen" "${zsh}/vendor-completions/_korvalen")
+file(REMOVE_RECURSE "${zsh}/site-functions")
 
 set(doc "${root}/share/doc/korvalen")
 file(MAKE_DIRECTORY "${doc}")

@@ -4,14 +4,25 @@ Every Tmux object runs its own tmux server on a private socket, so tests never
 touch the user's sessions and can run side by side. Waits poll the pane until
 what is expected shows up instead of sleeping fixed times; their deadlines
 (ptydrive.deadline) only bound a hang.
+
+A tool the tests need and the machine lacks (tmux first of all) skips them
+with the Debian package to install, and the script then exits with SKIPPED,
+which ctest shows as a skipped test. A watchdog (watchdog.py) ends the tmux
+servers, and the programs in them, of a script that dies without ending them
+itself: ctest kills a script at its time-out with SIGKILL.
 """
 
 import os
+import re
 import shlex
+import shutil
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 import itertools
+import unittest
 
 from ptydrive import SLOWDOWN, children, deadline
 
@@ -20,6 +31,71 @@ _ids = itertools.count()
 
 class Timeout(AssertionError):
     pass
+
+
+# The exit status of a script that skipped cases for want of a tool (ctest's
+# SKIP_RETURN_CODE for these scripts).
+SKIPPED = 77
+
+# The Debian package of each tool the tests run.
+PACKAGES = {
+    "tmux": "tmux",
+    "zsh": "zsh",
+    "fish": "fish",
+    "strace": "strace",
+    "lintian": "lintian",
+    "desktop-file-validate": "desktop-file-utils",
+    "appstreamcli": "appstream",
+    "rsvg-convert": "librsvg2-bin",
+    "cpack": "cmake",
+    "dpkg": "dpkg",
+    "dpkg-deb": "dpkg",
+    "dpkg-shlibdeps": "dpkg-dev",
+}
+_MISSING = re.compile(r"^(\S+) not found \(apt-get install (\S+)\)$")
+
+
+def missing(tool, package=None):
+    """The reason a case is skipped with when `tool` is not there."""
+    return "%s not found (apt-get install %s)" % (tool, package or PACKAGES[tool])
+
+
+def need(tool, package=None):
+    """Skips the calling case (in setUpClass or setUpModule: all of them)
+    unless the program `tool` is on PATH."""
+    if shutil.which(tool) is None:
+        raise unittest.SkipTest(missing(tool, package))
+
+
+_HAVE_TMUX = shutil.which("tmux") is not None
+
+
+class _Watchdog:
+    """One watchdog.py for this process, told of each tmux server as it is
+    started and as it is ended: when this process is gone, however it went,
+    the pipe to the watchdog reads end of file and it ends the servers left."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.pipe = None
+
+    def tell(self, line):
+        with self.lock:
+            if self.pipe is None:
+                read, self.pipe = os.pipe()
+                script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "watchdog.py")
+                # It forks and its parent ends at once: the watchdog itself is
+                # no child of ours, and outlives the killing of our tree.
+                subprocess.run([sys.executable, script], stdin=read, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+                os.close(read)
+            try:
+                os.write(self.pipe, (line + "\n").encode())
+            except OSError:
+                pass  # the watchdog gone: the tests go on without one
+
+
+_watchdog = _Watchdog()
 
 
 class Tmux:
@@ -46,6 +122,12 @@ class Tmux:
             raise
 
     def _tmux(self, *args, check=True):
+        if not _HAVE_TMUX:
+            raise unittest.SkipTest(missing("tmux"))
+        if not getattr(self, "_watched", False):
+            # Before the first command, which starts the server.
+            _watchdog.tell("+%s\t%s" % (self.socket, self.binary))
+            self._watched = True
         return subprocess.run(["tmux", "-L", self.socket] + list(args), check=check,
                               capture_output=True, text=True)
 
@@ -246,15 +328,21 @@ class Tmux:
         if getattr(self, "_log", None):
             self._log.close()
         try:
-            os.unlink(os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(), self.socket))
+            os.unlink(socket_path(self.socket))
         except OSError:
             pass
+        _watchdog.tell("-%s" % self.socket)
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.close()
+
+
+def socket_path(socket):
+    """Where tmux -L `socket` keeps its socket."""
+    return os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid(), socket)
 
 
 BINARY = None
@@ -291,12 +379,26 @@ def _release():
 RELEASE = _release()
 
 
-def main():
-    """Runs the calling test module's unittest cases; argv[1] is the binary."""
-    import sys
-    import unittest
+def main(needs=()):
+    """Runs the calling test module's unittest cases; argv[1] is the binary.
+
+    `needs`: the tools every case needs; without one of them the script says
+    so in one line and skips them all. Exits 0 when every case passed, 1 when
+    one failed, SKIPPED when none failed but some were skipped for want of a
+    tool (then one line for each tool at the end)."""
     global BINARY
     if len(sys.argv) < 2:
         sys.exit("usage: %s path/to/korvalen [unittest args]" % sys.argv[0])
     BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main(module="__main__", verbosity=2)
+    name = os.path.basename(sys.argv[0])
+    for tool in needs:
+        if shutil.which(tool) is None:
+            print("%s skipped: %s" % (name, missing(tool)))
+            sys.exit(SKIPPED)
+    result = unittest.main(module="__main__", verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    wanting = sorted({reason for _, reason in result.skipped if _MISSING.match(reason)})
+    for reason in wanting:
+        print("%s: cases skipped: %s" % (name, reason))
+    sys.exit(SKIPPED if wanting else 0)

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from ptydrive import Pty  # noqa: E402
+from ptydrive import SLOWDOWN, Pty  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 MANUAL = os.path.join(SOURCE, "doc", "korvalen.1")
@@ -28,7 +28,7 @@ BUILD_ID = os.path.join(SOURCE, "cmake", "build_id.cmake")
 
 
 def git(*args, cwd=SOURCE):
-    return subprocess.run(["git", "-C", cwd] + list(args), capture_output=True, text=True, timeout=30)
+    return subprocess.run(["git", "-C", cwd] + list(args), capture_output=True, text=True, timeout=30 * SLOWDOWN)
 
 
 def check_version_line(test, line):
@@ -219,7 +219,7 @@ def environment():
 def run(args, **kw):
     # A session of its own: no controlling terminal to fall back on.
     return subprocess.run([harness.BINARY] + args, stdin=subprocess.DEVNULL, capture_output=True,
-                          env=environment(), start_new_session=True, timeout=10, **kw)
+                          env=environment(), start_new_session=True, timeout=10 * SLOWDOWN, **kw)
 
 
 class CommandLines(unittest.TestCase):
@@ -308,18 +308,18 @@ class CommandLines(unittest.TestCase):
         with tempfile.TemporaryFile() as out:
             r = subprocess.run(["bash", "-c", '"$0" --split 2:03 6:09 2:45 | cat', harness.BINARY],
                                stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE,
-                               env=environment(), timeout=10)
+                               env=environment(), timeout=10 * SLOWDOWN)
             out.seek(0)
             self.assertEqual((out.read().decode(), r.returncode),
                              (split(63, 102, 165, 369, 123), 0))
         r = subprocess.run(["bash", "-c", '"$0" --version | head -1', harness.BINARY],
-                           capture_output=True, env=environment(), timeout=10)
+                           capture_output=True, env=environment(), timeout=10 * SLOWDOWN)
         check_version_line(self, r.stdout.decode().rstrip("\n"))
 
     def test_output_that_cannot_be_written_is_an_error(self):
         with open("/dev/full", "wb") as full:
             r = subprocess.run([harness.BINARY, "--help"], stdout=full, stderr=subprocess.PIPE,
-                               env=environment(), timeout=10)
+                               env=environment(), timeout=10 * SLOWDOWN)
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"standard output", r.stderr)
 
@@ -330,7 +330,7 @@ class BuildId(unittest.TestCase):
     def build_id(self, source):
         out = os.path.join(source, "build_id.h")
         subprocess.run(["cmake", "-DSOURCE=" + source, "-DRELEASE=16", "-DOUT=" + out, "-P", BUILD_ID],
-                       check=True, capture_output=True, timeout=60)
+                       check=True, capture_output=True, timeout=60 * SLOWDOWN)
         with open(out) as f:
             return f.read()
 

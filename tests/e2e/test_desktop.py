@@ -12,7 +12,6 @@ import configparser
 import glob
 import os
 import re
-import shutil
 import struct
 import subprocess
 import tempfile
@@ -48,11 +47,6 @@ def tearDownModule():
 
 def share(*parts):
     return os.path.join(prefix, "share", *parts)
-
-
-def need(tool, package):
-    if shutil.which(tool) is None:
-        raise unittest.SkipTest("%s not installed (apt-get install %s): not checked" % (tool, package))
 
 
 def png_size(path):
@@ -137,7 +131,7 @@ def changelog_releases():
 
 class DesktopEntry(unittest.TestCase):
     def test_desktop_file_validate_finds_nothing(self):
-        need("desktop-file-validate", "desktop-file-utils")
+        harness.need("desktop-file-validate")
         r = subprocess.run(["desktop-file-validate", share("applications", "korvalen.desktop")],
                            capture_output=True, text=True)
         self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""))
@@ -176,7 +170,7 @@ class DesktopEntry(unittest.TestCase):
 class IconSource(unittest.TestCase):
     def test_pngs_are_made_from_the_svg(self):
         # A PNG left over from an older SVG: data/icons/make_png.sh was not run.
-        need("rsvg-convert", "librsvg2-bin")
+        harness.need("rsvg-convert")
         icons = os.path.join(test_package.source_dir(), "data", "icons")
         pngs = sorted(glob.glob(os.path.join(icons, "korvalen-*.png")))
         self.assertTrue(pngs)
@@ -198,7 +192,7 @@ class IconSource(unittest.TestCase):
 
 class AppStream(unittest.TestCase):
     def appstreamcli(self, *args):
-        need("appstreamcli", "appstream")
+        harness.need("appstreamcli")
         r = subprocess.run(["appstreamcli", *args, "--pedantic", "--no-net"],
                            capture_output=True, text=True)
         # Every finding counts, the pedantic and informational ones too.
@@ -245,7 +239,7 @@ class AppStream(unittest.TestCase):
 
 def bash(script, env=None):
     r = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], capture_output=True,
-                       text=True, env=env, timeout=60)
+                       text=True, env=env, timeout=60 * harness.SLOWDOWN)
     if r.returncode != 0:
         raise AssertionError("bash failed:\n" + r.stdout + r.stderr)
     return r.stdout
@@ -299,15 +293,14 @@ class BashCompletion(unittest.TestCase):
     def test_bash_completion_finds_it_under_the_prefix(self):
         loader = "/usr/share/bash-completion/bash_completion"
         if not os.path.isfile(loader):
-            self.skipTest("bash-completion not installed (apt-get install bash-completion): "
-                          "its loader not checked")
+            self.skipTest(harness.missing(loader, "bash-completion"))
         env = dict(os.environ, XDG_DATA_DIRS=share(), BASH_COMPLETION_USER_DIR="/nonexistent")
         # On demand, as bash-completion loads a command's completion the first
         # time it is asked for; then where the function came from.
         load = ("source %s; __load_completion korvalen || exit 1; shopt -s extdebug; "
                 "declare -F _korvalen >&2" % loader)
         r = subprocess.run(["bash", "--norc", "--noprofile", "-c", load], capture_output=True,
-                           text=True, env=env, timeout=60)
+                           text=True, env=env, timeout=60 * harness.SLOWDOWN)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn(share("bash-completion", "completions", "korvalen"), r.stderr)
         self.check(*self.completions(env, load))
@@ -318,13 +311,41 @@ def strip_terminal(text):
 
 
 class ZshCompletion(unittest.TestCase):
+    # Installed for /usr/local, as a local administrator's `cmake --install`
+    # does, into a staging root. zsh is given no folder of ours: it searches
+    # its own fpath, each folder also under the staging root, so the file is
+    # found only where zsh looks for it once installed.
+    @classmethod
+    def setUpClass(cls):
+        fpath = test_package.zsh_fpath()
+        cls.staging = tempfile.TemporaryDirectory(prefix="kv-zsh-")
+        subprocess.run(["cmake", "--install", test_package.build_dir(), "--prefix", "/usr/local"],
+                       env=dict(os.environ, DESTDIR=cls.staging.name),
+                       check=True, capture_output=True, text=True)
+        files = glob.glob(os.path.join(cls.staging.name, "**", "_korvalen"), recursive=True)
+        if len(files) != 1:
+            cls.staging.cleanup()
+            raise AssertionError("not one _korvalen installed: %r" % files)
+        cls.folder = "/" + os.path.relpath(os.path.dirname(files[0]), cls.staging.name)
+        cls.fpath = fpath
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.staging.cleanup()
+
+    def test_installed_in_a_folder_zsh_searches(self):
+        self.assertIn(self.folder, self.fpath)
+
     # Typed into an interactive zsh in a pseudo-terminal, with Tab; what zsh
-    # lists comes back as the screen text.
+    # lists comes back as the screen text. The Tab is typed once the line
+    # editor has taken the terminal (zle-line-init runs then): typed before,
+    # the terminal would still echo it and hold it for a line.
     SCRIPT = r"""
 zmodload zsh/zpty
 zpty z zsh -f -i
-zpty -w z "PS1=''; fpath=($1 \$fpath); autoload -U compinit; compinit -u -D"
-zpty -w z "zstyle ':completion:*' list-prompt ''; zstyle ':completion:*' menu no; LISTMAX=1000; print -r -- READ''Y"
+zpty -w z "PS1=''; fpath=($1\${^fpath} \$fpath); autoload -U compinit; compinit -u -D"
+zpty -w z "zstyle ':completion:*' list-prompt ''; zstyle ':completion:*' menu no; LISTMAX=1000"
+zpty -w z "zle-line-init() { print -rn -- READ''Y }; zle -N zle-line-init"
 zpty -r z out '*READY*'
 zpty -w -n z "$2"$'\t'
 zpty -w z $'\C-e\C-u'"print -r -- END''OF''LIST"
@@ -334,9 +355,8 @@ zpty -d z
 """
 
     def typed(self, line):
-        need("zsh", "zsh")
-        r = subprocess.run(["zsh", "-f", "-c", self.SCRIPT, "zsh", share("zsh", "vendor-completions"),
-                            line], capture_output=True, text=True, timeout=60)
+        r = subprocess.run(["zsh", "-f", "-c", self.SCRIPT, "zsh", self.staging.name, line],
+                           capture_output=True, text=True, timeout=60 * harness.SLOWDOWN)
         self.assertEqual(r.returncode, 0, r.stderr)
         return strip_terminal(r.stdout)
 
@@ -363,12 +383,12 @@ class FishCompletion(unittest.TestCase):
                        XDG_DATA_DIRS=share(),
                        PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
             r = subprocess.run(["fish", "-c", "complete -C '%s'" % line], capture_output=True,
-                               text=True, env=env, cwd=home, timeout=60)
+                               text=True, env=env, cwd=home, timeout=60 * harness.SLOWDOWN)
         self.assertEqual(r.returncode, 0, r.stderr)
         return [l.split("\t")[0] for l in r.stdout.splitlines()]
 
     def test_completes_options_and_combination_numbers(self):
-        need("fish", "fish")
+        harness.need("fish")
         cases = [
             ("korvalen -", OPTIONS),
             ("korvalen --c", ["--combination"]),

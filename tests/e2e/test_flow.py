@@ -255,4 +255,4 @@ class Exit(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs=["tmux"])

@@ -239,4 +239,4 @@ class HelpKeys(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs=["tmux"])

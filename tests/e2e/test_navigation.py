@@ -316,4 +316,4 @@ class ResultsScreenIgnores(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs=["tmux"])

@@ -14,7 +14,6 @@ import glob
 import gzip
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import unittest
@@ -63,13 +62,24 @@ DATA_FILES = [
     "share/icons/hicolor/scalable/apps/korvalen.svg",
     "share/icons/hicolor/48x48/apps/korvalen.png",
     "share/bash-completion/completions/korvalen",
-    "share/zsh/vendor-completions/_korvalen",
     "share/fish/vendor_completions.d/korvalen.fish",
 ]
+# zsh's completion: where zsh looks under /usr/local (or its own prefix), and
+# in the package where Debian's zsh looks for packages' files.
+ZSH_INSTALLED = "share/zsh/site-functions/_korvalen"
+ZSH_PACKAGED = "share/zsh/vendor-completions/_korvalen"
 
 
-def check_data_files(test, prefix):
-    for name in DATA_FILES:
+def zsh_fpath():
+    """The folders zsh searches for functions, as it starts without any
+    startup file."""
+    harness.need("zsh")
+    return subprocess.run(["zsh", "-fc", "print -l $fpath"], check=True, capture_output=True,
+                          text=True).stdout.splitlines()
+
+
+def check_data_files(test, prefix, zsh):
+    for name in DATA_FILES + [zsh]:
         with test.subTest(file=name):
             test.assertTrue(os.path.isfile(os.path.join(prefix, name)), "no %s" % name)
     icons = glob.glob(os.path.join(prefix, "share/icons/hicolor/*x*/apps/korvalen.png"))
@@ -110,7 +120,7 @@ class CmakeInstall(unittest.TestCase):
             self.assertTrue(os.access(binary, os.X_OK), "no executable %s" % binary)
             self.assertTrue(os.path.isfile(page), "no manual page %s" % page)
             self.assertEqual(read_man_page(page), source_man_page())
-            check_data_files(self, prefix)
+            check_data_files(self, prefix, ZSH_INSTALLED)
             # The installed binary is korvalen: without a terminal it says so
             # and ends with status 2.
             r = subprocess.run([binary], stdin=subprocess.DEVNULL, capture_output=True, text=True)
@@ -121,12 +131,8 @@ class CmakeInstall(unittest.TestCase):
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        missing = [tool for tool in ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps")
-                   if shutil.which(tool) is None]
-        if missing:
-            raise unittest.SkipTest("cannot make the Debian package here: %s not found "
-                                    "(cpack comes with cmake, dpkg-shlibdeps with dpkg-dev)"
-                                    % ", ".join(missing))
+        for tool in ("cpack", "dpkg", "dpkg-deb", "dpkg-shlibdeps"):
+            harness.need(tool)
         if not os.path.exists(os.path.join(build_dir(), "CPackConfig.cmake")):
             raise unittest.SkipTest("%s has no CPackConfig.cmake" % build_dir())
         cls.tmp = tempfile.TemporaryDirectory(prefix="kv-deb-")
@@ -188,17 +194,19 @@ class DebianPackage(unittest.TestCase):
                          % re.escape(self.field("Maintainer")))
 
     def test_lintian_pedantic_finds_nothing(self):
-        if shutil.which("lintian") is None:
-            self.skipTest("lintian not installed (apt-get install lintian): package not checked")
+        harness.need("lintian")
         r = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on",
                             "error,warning", self.deb()], capture_output=True, text=True)
         # Not even an informational or pedantic tag (the desktop entry's,
         # the icons' and the metainfo file's among them).
         bad = [t for t in r.stdout.splitlines() if t.startswith(("E:", "W:", "I:", "P:", "X:"))]
-        # A build without the hardening flags (the sanitizer build) is
-        # packaged too; lintian rightly says so, and that is all it may say.
+        # A build without the hardening flags (the sanitizer build), or
+        # without optimisation and so with no fortified calls (a Debug build),
+        # is packaged too; lintian rightly says so, and that is all it may say.
         if os.environ.get("KORVALEN_HARDENED", "1") == "0":
             bad = [t for t in bad if not re.match(r"I: korvalen: hardening-no-", t)]
+        elif os.environ.get("KORVALEN_FORTIFIED", "1") == "0":
+            bad = [t for t in bad if not re.match(r"I: korvalen: hardening-no-fortify-functions ", t)]
         self.assertEqual(bad, [], "lintian --pedantic:\n" + r.stdout)
         # 2 is "tags found"; 1 is lintian failing to run.
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -229,7 +237,15 @@ class DebianPackage(unittest.TestCase):
 
     def test_contains_desktop_entry_icons_metainfo_and_completion(self):
         self.deb()
-        check_data_files(self, os.path.join(self.root, "usr"))
+        check_data_files(self, os.path.join(self.root, "usr"), ZSH_PACKAGED)
+
+    def test_zsh_finds_the_completion(self):
+        self.deb()
+        folder = os.path.dirname("/usr/" + ZSH_PACKAGED)
+        self.assertTrue(os.path.isdir(self.root + folder), folder)
+        self.assertIn(folder, zsh_fpath())
+        # Not in the local administrator's folder as well.
+        self.assertFalse(os.path.exists(os.path.join(self.root, "usr", ZSH_INSTALLED)))
 
     def test_unpacked_binary_computes_a_split(self):
         self.deb()

@@ -78,4 +78,4 @@ class Repeats(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs=["tmux"])

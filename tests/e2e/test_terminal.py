@@ -350,6 +350,7 @@ class KeysOfEachTerminal(unittest.TestCase):
 
     def test_every_terminal_type_shows_the_same_screen(self):
         # Screen b with a digit, a glyph above 127 and a two-row message.
+        harness.need("tmux")  # the runs skip in their subtests; the comparison would not
         seen = {}
 
         def run(term):

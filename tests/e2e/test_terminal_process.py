@@ -298,7 +298,7 @@ class LostTerminal(unittest.TestCase):
             before = cpu_seconds(pid)
             t._tmux("kill-pane", check=False)
             used = wait_ended(pid, cpu=before) - before
-            self.assertLess(used, 0.1, "used %.2f s of CPU while ending" % used)
+            self.assertLess(used, 0.1 * SLOWDOWN, "used %.2f s of CPU while ending" % used)
 
     def test_hang_up_with_and_without_sighup(self):
         # Without a controlling terminal no SIGHUP comes: the program learns
@@ -309,14 +309,14 @@ class LostTerminal(unittest.TestCase):
                     p.hang_up()
                     status = p.wait_exit()
                     self.assertNotEqual(status, 0)
-                    self.assertLess(p.cpu, 0.2, "the whole run used %.2f s of CPU" % p.cpu)
+                    self.assertLess(p.cpu, 0.2 * SLOWDOWN, "the whole run used %.2f s of CPU" % p.cpu)
 
 
 class Waiting(unittest.TestCase):
     def test_waiting_for_a_key_costs_no_cpu(self):
         # Idle; inside a bracketed paste that has not ended (only its end
         # marker ends it); after an unfinished sequence timed out. All three
-        # are measured over the same half second.
+        # are measured over the same half second (stretched by SLOWDOWN).
         cases = (("idle", b""), ("open paste", b"\x1b[200~abc"), ("half a sequence", b"\x1b[1;"))
         ptys = []
         try:
@@ -326,11 +326,13 @@ class Waiting(unittest.TestCase):
                 p.write(keys)
             time.sleep(0.1)
             before = [cpu_seconds(p.pid) for p in ptys]
-            time.sleep(0.5)
+            # A busy loop would take all of it, however slow the machine.
+            time.sleep(0.5 * SLOWDOWN)
             used = [cpu_seconds(p.pid) - b for p, b in zip(ptys, before)]
             for p, (name, keys), cpu in zip(ptys, cases, used):
                 with self.subTest(case=name):
-                    self.assertLess(cpu, 0.05, "%s: %.2f s of CPU in 0.5 s" % (name, cpu))
+                    self.assertLess(cpu, 0.05 * SLOWDOWN, "%s: %.2f s of CPU in %.1f s"
+                                    % (name, cpu, 0.5 * SLOWDOWN))
                     # The program still answers: an ended paste, or the
                     # timed-out sequence, is one refused key.
                     p.write(b"\x1b[201~")
@@ -374,7 +376,7 @@ class NoTerminal(unittest.TestCase):
                     line = (command % b).format(file=out.name)
                     try:
                         r = subprocess.run(["bash", "-c", line], stdin=slave, stdout=slave,
-                                           stderr=subprocess.PIPE, env=env, timeout=5)
+                                           stderr=subprocess.PIPE, env=env, timeout=5 * SLOWDOWN)
                         os.set_blocking(master, False)
                         try:
                             on_tty = os.read(master, 65536)

@@ -28,26 +28,40 @@ END_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
 
 
+def job_end(rows, after):
+    """The state bash reports job 1 ended in ("Exit 143", "Terminated", ...)
+    below the row holding `after`, or None while it has reported no end."""
+    seen = [i for i, r in enumerate(rows) if after in r]
+    if not seen:
+        return None
+    states = re.findall(r"\[1\]\+?\s+(\S+(?: \d+)?)", "\n".join(rows[seen[-1] + 1:]))
+    return next((st for st in states if st not in ("Stopped", "Running")), None)
+
+
 class JobControl(unittest.TestCase):
     def test_kill_of_the_stopped_job_ends_it_at_once(self):
         for sig, name in ((signal.SIGTERM, ""), (signal.SIGHUP, "-HUP ")):
             with self.subTest(signal=sig.name):
                 with ShellPane("xterm-256color") as s:
-                    s.type_line('saved="$(stty -g)"')
+                    # bash reports a job's end as soon as it has reaped it
+                    # (set -b); until then its jobs says "Stopped" still.
+                    s.type_line('set -b; saved="$(stty -g)"')
                     s.type_line(s.RUN)
                     s.wait_text(MARK_J)
                     pid = program_pid(s.pane_pid())
                     s.send_hex(b"\x1a")  # Ctrl-Z
                     s.wait_prompt_after("Stopped")
                     # bash sends the signal, then SIGCONT.
-                    s.type_line("kill %s%%1" % name)
+                    kill = "kill %s%%1" % name
+                    s.type_line(kill)
                     wait_ended(pid)
+                    rows = s.wait_for(lambda rows: job_end(rows, kill), what="bash's report of the end")
+                    # Ended by its own exit, with status 128+n.
+                    self.assertEqual(job_end(rows, kill), "Exit %d" % (128 + sig))
                     s.type_line("jobs; echo jobs-done")
                     rows = s.wait_prompt_after("jobs-done")
-                    # Ended by its own exit, with status 128+n.
                     listed = "\n".join(rows).split("jobs; echo jobs-done")[-1]
-                    self.assertIn("Exit %d" % (128 + sig), listed)
-                    self.assertNotIn("Stopped", listed)
+                    self.assertEqual(listed.strip().splitlines(), ["jobs-done", s.PROMPT.strip()])
                     # The shell kept the terminal: its modes, its screen.
                     s.type_line('[ "$(stty -g)" = "$saved" ] && echo modes-same')
                     s.wait_text("modes-same")
@@ -258,9 +272,8 @@ class OneWritePerUpdate(unittest.TestCase):
         # next. A refused key is two updates (the error line blanked, then
         # after the pause its message); every other answer here is one: a
         # whole screen, a digit's echo, a Tab.
+        harness.need("strace")
         strace = shutil.which("strace")
-        if strace is None:
-            self.skipTest("strace is not installed")
         keys = [(b"x", 2), (b"1", 1), (b"\x1bOP", 1), (b"\x1b[6~", 1), (b"\x1b", 1), (b"2", 1),
                 (b"9", 1), (b"2", 1), (b"\t", 1), (b"4", 1), (b"5", 1), (b"\r", 1)]
         with tempfile.NamedTemporaryFile(suffix=".strace") as log:

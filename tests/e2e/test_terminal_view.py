@@ -208,4 +208,4 @@ class SmallWindow(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs=["tmux"])

@@ -18,6 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux, program_pid  # noqa: E402
+from ptydrive import deadline  # noqa: E402
 from screens import MARK_B, MARK_J, MSG_BCD  # noqa: E402
 
 # linux has no alternate screen and draws differently; xterm-256color is the
@@ -181,12 +182,12 @@ def window_size(fd):
 
 
 def wait_until(predicate, what, timeout=5.0):
-    deadline = time.monotonic() + timeout
+    end = deadline(timeout)
     while not predicate():
-        if time.monotonic() > deadline:
+        if time.monotonic() > end:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.01)
 
 
 if __name__ == "__main__":
-    harness.main()
+    harness.main(needs=["tmux"])
