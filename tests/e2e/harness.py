@@ -51,6 +51,7 @@ PACKAGES = {
     "dpkg": "dpkg",
     "dpkg-deb": "dpkg",
     "dpkg-shlibdeps": "dpkg-dev",
+    "readelf": "binutils",
 }
 _MISSING = re.compile(r"^(\S+) not found \(apt-get install (\S+)\)$")
 

@@ -128,6 +128,23 @@ class CmakeInstall(unittest.TestCase):
             self.assertIn("not a terminal", r.stderr)
 
 
+    def test_the_readmes_install_command_strips_the_binary(self):
+        if not os.path.exists(os.path.join(build_dir(), "cmake_install.cmake")):
+            self.skipTest("%s is not a CMake build folder" % build_dir())
+        harness.need("readelf")
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+        with open(readme) as f:
+            command = next(line.split() for line in f if line.strip().startswith("cmake --install build"))
+        with tempfile.TemporaryDirectory(prefix="kv-install-") as prefix:
+            args = [{"build": build_dir(), "~/.local": prefix}.get(a, a) for a in command]
+            self.assertIn(prefix, args, command)
+            subprocess.run(args, check=True, capture_output=True, text=True)
+            sections = subprocess.run(["readelf", "-S", "-W", os.path.join(prefix, "bin", "korvalen")],
+                                      check=True, capture_output=True, text=True).stdout
+            for section in (".symtab", ".debug_info"):
+                self.assertNotIn(section, sections)
+
+
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
