@@ -69,6 +69,7 @@
   }
 
   function settle() {
+    follow();
     announce();
     isSettled = true;
     resolveReady();
@@ -102,10 +103,14 @@
       hasEnded = false;
       endedEl.hidden = true;
       spoken = null;
+      fit();
     },
     ended(status, message) {
       hasEnded = true;
       endedEl.hidden = false;
+      // No cursor on the ended screen; the offer below it takes room.
+      cursorEl.hidden = true;
+      fit();
       if (message) console.error('korvalen: ' + message);
       settle();
     },
@@ -229,28 +234,30 @@
   const pageEl = document.getElementById('page');
   const belowEl = document.getElementById('below');
   const turnEl = document.getElementById('turn');
-  // Said once on a phone held upright: turned, the screen shows larger.
+  // Said once on a phone held upright that shows a part of the screen:
+  // turned, it shows more.
   let turnSaid = true;
   try {
     turnSaid = !touch || localStorage.getItem('korvalen-turn') === '1';
   } catch (e) { /* no storage: say nothing */ }
 
-  // The grid as large as the visible area allows, in whole pixels of font
-  // size, and no larger than the user's font size asks for (so that browser
-  // zoom and a larger default font make it larger where there is room). The
-  // visible area is the visual viewport at scale 1: neither pinch zoom nor a
-  // layout the screen itself widened changes it.
+  // The grid whole, as large as the visible area allows in whole device
+  // pixels of font size, and no larger than 2.5 times the user's font size. Where that
+  // is smaller than reads well, the screen is a view of the grid at the size
+  // that does, as many cells as fit, which follows the cursor and pans with a
+  // swipe or the wheel. Reads well: on a touch screen (held close) characters
+  // 6.5 px wide at the default font size; with a mouse the user's font size,
+  // so that browser zoom, which makes the window fewer CSS pixels, makes the
+  // text larger. The visible area is the visual viewport at scale 1: neither
+  // pinch zoom nor a layout the screen itself widened changes it.
+  let cellWidth = 0;
+  let cellHeight = 0;
   function fit() {
     const vv = window.visualViewport;
     const vw = vv ? vv.width * vv.scale : document.documentElement.clientWidth;
     const vh = vv ? vv.height * vv.scale : document.documentElement.clientHeight;
-    if (vw > vh) {
-      turnEl.hidden = true;
-    } else if (!turnSaid) {
-      turnEl.hidden = false;
-      turnSaid = true;
-      try { localStorage.setItem('korvalen-turn', '1'); } catch (e) { /* said this once only */ }
-    }
+    const coarse = matchMedia('(pointer: coarse)').matches;
+    if (vw > vh) turnEl.hidden = true;
     pageEl.classList.toggle('side', keysEl.open && vw > vh && vh < 600);
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     // The probe is out of the flow, so that one layout measures it and the
@@ -261,14 +268,51 @@
     probe.style.fontSize = '100px';
     screenEl.appendChild(probe);
     const perPx = probe.getBoundingClientRect().width / 100;
-    const below = belowEl.getBoundingClientRect();
+    let below = belowEl.getBoundingClientRect();
     screenEl.removeChild(probe);
     const side = pageEl.classList.contains('side');
+    const perChar = perPx / COLS;
+    const readable = Math.ceil(coarse ? (6.5 / 16) * rem / perChar : rem);
     // Room for the focus ring, and a margin.
     const w = (side ? vw - below.width - 4 : vw * 0.98) - 6;
+    if (vw <= vh && !turnSaid && w / perPx < readable) {
+      turnEl.hidden = false;
+      turnSaid = true;
+      try { localStorage.setItem('korvalen-turn', '1'); } catch (e) { /* said this once only */ }
+      below = belowEl.getBoundingClientRect();
+    }
     const h = (side ? vh : vh - below.height) * 0.99 - 6;
-    const size = Math.max(4, Math.floor(Math.min(w / perPx, h / (ROWS * 1.25), 2.5 * rem)));
+    const dpr = window.devicePixelRatio || 1;
+    const whole = Math.max(4, Math.floor(Math.min(w / perPx, h / (ROWS * 1.25), 2.5 * rem) * dpr) / dpr);
+    const viewing = whole < readable;
+    const size = viewing ? readable : whole;
     screenEl.style.fontSize = size + 'px';
+    cellWidth = perChar * size;
+    cellHeight = 1.25 * size;
+    screenEl.classList.toggle('view', viewing);
+    if (viewing) {
+      screenEl.style.setProperty('--cols', Math.max(1, Math.min(COLS, Math.floor(w / cellWidth))));
+      screenEl.style.setProperty('--view-rows', Math.max(1, Math.min(ROWS, Math.floor(h / cellHeight))));
+      follow();
+    } else {
+      screenEl.scrollLeft = 0;
+      screenEl.scrollTop = 0;
+    }
+  }
+
+  // Keeps the cursor's cell in the view, with two cells either side where
+  // the grid has them; where it is not, the view moves to have it in the
+  // middle. The user's pan stays until the program next takes a key.
+  function follow() {
+    if (!screenEl.classList.contains('view')) return;
+    const along = (start, span, at, cell, cells, margin) => {
+      const lo = Math.max(0, at - margin) * cell;
+      const hi = Math.min(cells, at + 1 + margin) * cell;
+      return lo >= start - 0.5 && hi <= start + span + 0.5 ? start : (at + 0.5) * cell - span / 2;
+    };
+    const left = along(screenEl.scrollLeft, screenEl.clientWidth, cursor.col - 1, cellWidth, COLS, 2);
+    const top = along(screenEl.scrollTop, screenEl.clientHeight, cursor.row - 1, cellHeight, ROWS, 0);
+    if (left !== screenEl.scrollLeft || top !== screenEl.scrollTop) screenEl.scrollTo(left, top);
   }
   window.addEventListener('resize', fit);
   if (window.visualViewport) visualViewport.addEventListener('resize', fit);
