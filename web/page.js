@@ -252,6 +252,8 @@
   // pinch zoom nor a layout the screen itself widened changes it.
   let cellWidth = 0;
   let cellHeight = 0;
+  let viewCols = COLS;
+  let viewRows = ROWS;
   function fit() {
     const vv = window.visualViewport;
     const vw = vv ? vv.width * vv.scale : document.documentElement.clientWidth;
@@ -291,8 +293,10 @@
     cellHeight = 1.25 * size;
     screenEl.classList.toggle('view', viewing);
     if (viewing) {
-      screenEl.style.setProperty('--cols', Math.max(1, Math.min(COLS, Math.floor(w / cellWidth))));
-      screenEl.style.setProperty('--view-rows', Math.max(1, Math.min(ROWS, Math.floor(h / cellHeight))));
+      viewCols = Math.max(1, Math.min(COLS, Math.floor(w / cellWidth)));
+      viewRows = Math.max(1, Math.min(ROWS, Math.floor(h / cellHeight)));
+      screenEl.style.setProperty('--cols', viewCols);
+      screenEl.style.setProperty('--view-rows', viewRows);
       follow();
     } else {
       screenEl.scrollLeft = 0;
@@ -300,24 +304,23 @@
     }
   }
 
-  // Keeps the cursor's cell in the view, with two cells either side where
-  // the grid has them; where it is not, the view moves to have it in the
-  // middle. The user's pan stays until the program next takes a key.
+  // The view follows the cursor as the terminal's 24 rows do: once the
+  // program has taken a key it shows as much of the grid above and to the
+  // left of the cursor as it can, with the cursor's cell and the two cells
+  // after it. Between keys it stays where the user panned it.
   function follow() {
     if (!screenEl.classList.contains('view')) return;
-    const along = (start, span, at, cell, cells, margin) => {
-      const lo = Math.max(0, at - margin) * cell;
-      const hi = Math.min(cells, at + 1 + margin) * cell;
-      return lo >= start - 0.5 && hi <= start + span + 0.5 ? start : (at + 0.5) * cell - span / 2;
-    };
-    const left = along(screenEl.scrollLeft, screenEl.clientWidth, cursor.col - 1, cellWidth, COLS, 2);
-    const top = along(screenEl.scrollTop, screenEl.clientHeight, cursor.row - 1, cellHeight, ROWS, 0);
-    if (left !== screenEl.scrollLeft || top !== screenEl.scrollTop) screenEl.scrollTo(left, top);
+    const at = (cell, view, cells, after) => Math.max(0, Math.min(cells - view, cell + Math.min(after, view - 1) - view));
+    const left = at(cursor.col, viewCols, COLS, 2) * cellWidth;
+    const top = at(cursor.row, viewRows, ROWS, 0) * cellHeight;
+    if (Math.abs(left - screenEl.scrollLeft) > 0.5 || Math.abs(top - screenEl.scrollTop) > 0.5) screenEl.scrollTo(left, top);
   }
   window.addEventListener('resize', fit);
   if (window.visualViewport) visualViewport.addEventListener('resize', fit);
   keysEl.addEventListener('toggle', fit);
   fit();
+  // Again once "loading" has left the room below the screen.
+  ready.then(fit);
   screenEl.focus();
 
   window.Module = {

@@ -44,11 +44,12 @@ async function launch() {
 }
 
 // A fresh page with the program's first screen drawn, from the file or from
-// opts.url, in a new tab or opts.page. Errors on the page fail the test.
+// opts.url, in a new tab or opts.page, in a window opts.width by opts.height
+// or as opts.viewport (puppeteer's). Errors on the page fail the test.
 async function openPage(browser, opts = {}) {
   const page = opts.page || await browser.newPage();
   page.setDefaultTimeout(TIMEOUT_MS * SLOWDOWN);
-  await page.setViewport({ width: opts.width || 1000, height: opts.height || 700 });
+  await page.setViewport(opts.viewport || { width: opts.width || 1000, height: opts.height || 700 });
   page.consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => { throw e; });
