@@ -293,15 +293,40 @@
     cellHeight = 1.25 * size;
     screenEl.classList.toggle('view', viewing);
     if (viewing) {
-      viewCols = Math.max(1, Math.min(COLS, Math.floor(w / cellWidth)));
-      viewRows = Math.max(1, Math.min(ROWS, Math.floor(h / cellHeight)));
+      // The view has scroll bars on the sides it pans (but on a touch
+      // screen), beside its cells: each takes `bar` of the room.
+      const bar = scrollBar();
+      let across = 0;
+      let down = 0;
+      for (let i = 0; i < 3; i++) {
+        viewCols = Math.max(1, Math.min(COLS, Math.floor((w - down) / cellWidth)));
+        viewRows = Math.max(1, Math.min(ROWS, Math.floor((h - across) / cellHeight)));
+        across = viewCols < COLS ? bar : 0;
+        down = viewRows < ROWS ? bar : 0;
+      }
       screenEl.style.setProperty('--cols', viewCols);
       screenEl.style.setProperty('--view-rows', viewRows);
+      screenEl.style.setProperty('--bar-across', across + 'px');
+      screenEl.style.setProperty('--bar-down', down + 'px');
+      screenEl.style.overflowX = viewCols < COLS ? 'auto' : 'hidden';
+      screenEl.style.overflowY = viewRows < ROWS ? 'auto' : 'hidden';
       follow();
     } else {
+      screenEl.style.overflowX = '';
+      screenEl.style.overflowY = '';
       screenEl.scrollLeft = 0;
       screenEl.scrollTop = 0;
     }
+  }
+
+  // How thick the view's scroll bars are (none on a touch screen).
+  function scrollBar() {
+    const probe = document.createElement('div');
+    probe.className = 'bars';
+    screenEl.appendChild(probe);
+    const thick = probe.offsetWidth - probe.clientWidth;
+    screenEl.removeChild(probe);
+    return thick;
   }
 
   // The view follows the cursor as the terminal's 24 rows do: once the

@@ -26,7 +26,9 @@ function pagePath() {
   return path.resolve(p);
 }
 
-async function launch() {
+// opts.scrollBars: scroll bars drawn as in a desktop browser, which
+// headless Chromium hides by default.
+async function launch(opts = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalen-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
@@ -34,6 +36,7 @@ async function launch() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM, headless: true, args, timeout: TIMEOUT_MS * SLOWDOWN, protocolTimeout: 180000 * SLOWDOWN,
+    ignoreDefaultArgs: opts.scrollBars ? ['--hide-scrollbars'] : [],
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

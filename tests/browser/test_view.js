@@ -2,8 +2,9 @@
 // characters wide enough (a phone on its side, a desktop), otherwise a view
 // of its cells at that size (a phone held upright, a window zoomed past what
 // the grid fits). The view keeps the cursor in it through screens and help
-// pages, pans with a swipe or the wheel over every cell of a help page, and
-// its rows stay text to copy and to read. The ended page fits the window and
+// pages, pans with a swipe or the wheel over every cell of a help page, has
+// its scroll bars (where a browser draws them) beside its cells, and its rows
+// stay text to copy and to read. The ended page fits the window and
 // shows no cursor. Browser zoom (a window fewer CSS px wide and high, more
 // device px to each) makes characters larger.
 'use strict';
@@ -47,7 +48,10 @@ function install() {
     b.top >= o.top - 0.5 - m && b.bottom <= o.bottom + 0.5 + m;
   const win = () => ({ left: 0, top: 0, right: window.visualViewport.width, bottom: window.visualViewport.height });
   const shown = () => {
-    const box = screen.getBoundingClientRect();
+    // The box the cells show in: the screen's, less its scroll bars.
+    const outer = screen.getBoundingClientRect();
+    const box = { left: outer.left, top: outer.top, right: outer.left + screen.clientWidth + 0.5,
+      bottom: outer.top + screen.clientHeight + 0.5 };
     const cols = [];
     const rws = [];
     for (let c = 0; c < 80; c++) {
@@ -58,7 +62,7 @@ function install() {
       const b = cell(r, 0);
       if (b.top >= box.top - 0.5 && b.bottom <= box.bottom + 0.5) rws.push(r);
     }
-    return { box, cols, rows: rws };
+    return { box, outer, cols, rows: rws };
   };
   const seen = new Set();
   const note = () => {
@@ -84,8 +88,8 @@ function install() {
         cols: s.cols.length,
         rows: s.rows.length,
         // The screen and its focus ring (2 px, 1 px out) inside the window.
-        inWindow: within(s.box, win(), -3),
-        box: { left: s.box.left, top: s.box.top, width: s.box.width, height: s.box.height },
+        inWindow: within(s.outer, win(), -3),
+        box: { left: s.outer.left, top: s.outer.top, width: s.outer.width, height: s.outer.height },
         cursorShown: within(at, s.box) && within(at, win()),
         bar: bar.width * bar.height > 0 && within(bar, s.box) && within(bar, win()),
         endedInWindow: ended.height > 0 && within(ended, win()),
@@ -165,88 +169,102 @@ async function step(page, key) {
   return page.evaluate(() => window.view.now());
 }
 
-lib.run(async (browser) => {
-  const widths = {};
-  for (const size of SIZES) {
-    const what = `${size.width}x${size.height}${size.zoom && size.zoom !== 1 ? ` (zoom ${size.zoom * 100} %)` : ''}`;
-    const page = await lib.openPage(browser, { viewport: { width: size.width, height: size.height,
-      deviceScaleFactor: size.dpr, isMobile: !!size.phone, hasTouch: !!size.phone } });
-    await frames(page);
-    await page.evaluate(install);
-    let g = await page.evaluate(() => window.view.now());
-    widths[what] = g.charWidth;
-    console.log(`${what}: characters ${g.charWidth.toFixed(2)} CSS px, ${(g.charWidth * size.dpr).toFixed(2)} device px wide; ` +
-      `${g.cols}x${g.rows} cells shown`);
-    assert.ok(g.inWindow, `${what}: the screen is not inside the window: ${JSON.stringify(g.box)}`);
-    if (size.whole) {
-      assert.deepStrictEqual([g.cols, g.rows], [80, 25], `${what}: the grid is not whole`);
-    } else {
-      assert.ok(g.cols < 80 || g.rows < 25, `${what}: the grid is whole`);
-      assert.ok(g.charWidth >= 6.5, `${what}: characters ${g.charWidth} px wide`);
-    }
-    if (size.phone && size.height > size.width) assert.ok(g.charWidth >= 6.5, `${what}: characters ${g.charWidth} px wide`);
+// Everything above at one size; the characters' width in CSS px.
+async function check(browser, size, bars) {
+  const what = `${size.width}x${size.height}${size.zoom && size.zoom !== 1 ? ` (zoom ${size.zoom * 100} %)` : ''}` +
+    (bars ? ', with scroll bars' : '');
+  const page = await lib.openPage(browser, { viewport: { width: size.width, height: size.height,
+    deviceScaleFactor: size.dpr, isMobile: !!size.phone, hasTouch: !!size.phone } });
+  await frames(page);
+  await page.evaluate(install);
+  let g = await page.evaluate(() => window.view.now());
+  const width = g.charWidth;
+  console.log(`${what}: characters ${g.charWidth.toFixed(2)} CSS px, ${(g.charWidth * size.dpr).toFixed(2)} device px wide; ` +
+    `${g.cols}x${g.rows} cells shown`);
+  assert.ok(g.inWindow, `${what}: the screen is not inside the window: ${JSON.stringify(g.box)}`);
+  if (size.whole) {
+    assert.deepStrictEqual([g.cols, g.rows], [80, 25], `${what}: the grid is not whole`);
+  } else {
+    assert.ok(g.cols < 80 || g.rows < 25, `${what}: the grid is whole`);
+    assert.ok(g.charWidth >= 6.5, `${what}: characters ${g.charWidth} px wide`);
+  }
+  if (size.phone && size.height > size.width) assert.ok(g.charWidth >= 6.5, `${what}: characters ${g.charWidth} px wide`);
 
-    // The cursor in the view on every screen and help page, even after the
-    // view was panned away from it; every cell of a help page in reach.
-    assert.ok(g.cursorShown && g.bar, `${what}: the first screen's cursor is not in view`);
-    for (const [key, help] of STEPS) {
-      g = await step(page, key);
-      const at = `${what}, after ${key} (cursor ${JSON.stringify(await page.evaluate(() => window.korvalen.cursor()))})`;
-      assert.ok(g.cursorShown && g.bar, `${at}: the cursor is not in view`);
-      assert.ok(g.inWindow, `${at}: the screen is not inside the window`);
-      if (size.whole) assert.deepStrictEqual([g.cols, g.rows], [80, 25], `${at}: the grid is not whole`);
-      if (help && !size.whole) {
-        const n = await panOver(page, size);
-        assert.strictEqual(n, 2000, `${at}: ${n} of the help page's 2000 cells could be brought into view`);
-        assert.ok((await page.evaluate(() => window.view.now())).focus, `${at}: the pan took the focus off the screen`);
-      }
+  // The cursor in the view on every screen and help page, even after the
+  // view was panned away from it; every cell of a help page in reach.
+  assert.ok(g.cursorShown && g.bar, `${what}: the first screen's cursor is not in view`);
+  for (const [key, help] of STEPS) {
+    g = await step(page, key);
+    const at = `${what}, after ${key} (cursor ${JSON.stringify(await page.evaluate(() => window.korvalen.cursor()))})`;
+    assert.ok(g.cursorShown && g.bar, `${at}: the cursor is not in view`);
+    assert.ok(g.inWindow, `${at}: the screen is not inside the window`);
+    if (size.whole) assert.deepStrictEqual([g.cols, g.rows], [80, 25], `${at}: the grid is not whole`);
+    if (help && !size.whole) {
+      const n = await panOver(page, size);
+      assert.strictEqual(n, 2000, `${at}: ${n} of the help page's 2000 cells could be brought into view`);
+      assert.ok((await page.evaluate(() => window.view.now())).focus, `${at}: the pan took the focus off the screen`);
     }
-    if (!size.whole) {
-      // The view's rows are still the screen's text, to copy and to read.
-      const text = await page.evaluate(() => {
-        const rows = document.querySelectorAll('#screen .row');
-        const range = document.createRange();
-        range.setStart(rows[0].firstChild, 0);
-        range.setEnd(rows[24].firstChild, 80);
-        const sel = document.getSelection();
-        sel.removeAllRanges();
-        sel.addRange(range);
-        let data = null;
-        const grab = (e) => { data = e.clipboardData.getData('text/plain'); };
-        window.addEventListener('copy', grab);
-        document.execCommand('copy');
-        window.removeEventListener('copy', grab);
-        sel.removeAllRanges();
-        return { copied: data, inner: document.getElementById('screen').innerText.split('\n').slice(0, 25) };
-      });
-      const rows = (await lib.screen(page)).rows;
-      assert.strictEqual(text.copied, rows.map((r) => r.trimEnd()).join('\n'), `${what}: the copied rows`);
-      assert.deepStrictEqual(text.inner, rows, `${what}: the screen's text is not its rows`);
-    }
-
-    // Esc on the results ends the program: the ended page inside the window,
-    // the grid whole where it was, and no cursor; started again, a cursor.
-    g = await step(page, 'Escape');
-    assert.ok(await page.evaluate(() => window.korvalen.ended()), `${what}: Esc did not end`);
-    await frames(page);
-    g = await page.evaluate(() => window.view.now());
-    assert.ok(g.inWindow, `${what}, ended: the screen is not inside the window: ${JSON.stringify(g.box)}`);
-    assert.ok(g.endedInWindow, `${what}, ended: the offer to start again is not inside the window`);
-    if (size.whole) assert.deepStrictEqual([g.cols, g.rows], [80, 25], `${what}, ended: the grid is not whole`);
-    assert.ok(!g.bar, `${what}, ended: a cursor shows`);
-    g = await step(page, 'Enter');
-    assert.ok(g.bar && g.cursorShown && g.inWindow, `${what}, started again: no cursor, or the screen outside`);
-    assert.deepStrictEqual(page.consoleErrors, [], what);
-    await page.close();
+  }
+  if (!size.whole) {
+    // The view's rows are still the screen's text, to copy and to read.
+    const text = await page.evaluate(() => {
+      const rows = document.querySelectorAll('#screen .row');
+      const range = document.createRange();
+      range.setStart(rows[0].firstChild, 0);
+      range.setEnd(rows[24].firstChild, 80);
+      const sel = document.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+      let data = null;
+      const grab = (e) => { data = e.clipboardData.getData('text/plain'); };
+      window.addEventListener('copy', grab);
+      document.execCommand('copy');
+      window.removeEventListener('copy', grab);
+      sel.removeAllRanges();
+      return { copied: data, inner: document.getElementById('screen').innerText.split('\n').slice(0, 25) };
+    });
+    const rows = (await lib.screen(page)).rows;
+    assert.strictEqual(text.copied, rows.map((r) => r.trimEnd()).join('\n'), `${what}: the copied rows`);
+    assert.deepStrictEqual(text.inner, rows, `${what}: the screen's text is not its rows`);
   }
 
+  // Esc on the results ends the program: the ended page inside the window,
+  // the grid whole where it was, and no cursor; started again, a cursor.
+  g = await step(page, 'Escape');
+  assert.ok(await page.evaluate(() => window.korvalen.ended()), `${what}: Esc did not end`);
+  await frames(page);
+  g = await page.evaluate(() => window.view.now());
+  assert.ok(g.inWindow, `${what}, ended: the screen is not inside the window: ${JSON.stringify(g.box)}`);
+  assert.ok(g.endedInWindow, `${what}, ended: the offer to start again is not inside the window`);
+  if (size.whole) assert.deepStrictEqual([g.cols, g.rows], [80, 25], `${what}, ended: the grid is not whole`);
+  assert.ok(!g.bar, `${what}, ended: a cursor shows`);
+  g = await step(page, 'Enter');
+  assert.ok(g.bar && g.cursorShown && g.inWindow, `${what}, started again: no cursor, or the screen outside`);
+  assert.deepStrictEqual(page.consoleErrors, [], what);
+  await page.close();
+  return width;
+}
+
+lib.run(async (browser) => {
+  const widths = [];
+  for (const size of SIZES) widths.push(await check(browser, size));
   // Zoom makes characters larger, in device px, than at 100 %.
   for (const w of [1280, 2560]) {
-    const at = (zoom) => SIZES.find((s) => s.width === Math.floor(w / zoom) && (s.zoom || 1) === zoom);
-    const px = (zoom) => widths[Object.keys(widths).find((k) => k.startsWith(`${at(zoom).width}x${at(zoom).height}`))] * zoom;
+    const px = (zoom) => {
+      const i = SIZES.findIndex((s) => s.width === Math.floor(w / zoom) && s.zoom === zoom);
+      return widths[i] * zoom;
+    };
     for (const zoom of [1.5, 2]) {
       assert.ok(px(zoom) > px(1), `${w} px wide, zoom ${zoom * 100} %: characters ${px(zoom)} device px wide, ` +
         `${px(1)} at 100 %`);
     }
+  }
+  // As a desktop browser draws them, the view's scroll bars beside its
+  // cells, not over them.
+  const drawn = await lib.launch({ scrollBars: true });
+  try {
+    for (const size of SIZES.filter((s) => s.zoom > 1 && !s.whole)) await check(drawn, size, true);
+  } finally {
+    await drawn.close();
   }
 });
