@@ -242,14 +242,15 @@
   } catch (e) { /* no storage: say nothing */ }
 
   // The grid whole, as large as the visible area allows in whole device
-  // pixels of font size, and no larger than 2.5 times the user's font size. Where that
-  // is smaller than reads well, the screen is a view of the grid at the size
-  // that does, as many cells as fit, which follows the cursor and pans with a
-  // swipe or the wheel. Reads well: on a touch screen (held close) characters
-  // 6.5 px wide at the default font size; with a mouse the user's font size,
-  // so that browser zoom, which makes the window fewer CSS pixels, makes the
-  // text larger. The visible area is the visual viewport at scale 1: neither
-  // pinch zoom nor a layout the screen itself widened changes it.
+  // pixels of font size, and no larger than 2.5 times the user's font size.
+  // Where that is smaller than reads well, the screen is a view of the grid
+  // at the size that does, as many cells as fit, which follows the cursor
+  // and pans with a swipe, the wheel or its scroll bars. Reads well: on a
+  // touch screen, held close, characters 6.5 px wide at the default font
+  // size; otherwise the user's font size, so that browser zoom, which makes
+  // the window fewer CSS pixels, makes the text larger. The visible area is
+  // the visual viewport at scale 1: neither pinch zoom nor a layout the
+  // screen itself widened changes it.
   let cellWidth = 0;
   let cellHeight = 0;
   let viewCols = COLS;
@@ -293,8 +294,8 @@
     cellHeight = 1.25 * size;
     screenEl.classList.toggle('view', viewing);
     if (viewing) {
-      // The view has scroll bars on the sides it pans (but on a touch
-      // screen), beside its cells: each takes `bar` of the room.
+      // Scroll bars (none on a touch screen) on the sides the view pans,
+      // beside its cells: each takes `bar` of the room.
       const bar = scrollBar();
       let across = 0;
       let down = 0;
@@ -335,10 +336,15 @@
   // after it. Between keys it stays where the user panned it.
   function follow() {
     if (!screenEl.classList.contains('view')) return;
-    const at = (cell, view, cells, after) => Math.max(0, Math.min(cells - view, cell + Math.min(after, view - 1) - view));
-    const left = at(cursor.col, viewCols, COLS, 2) * cellWidth;
-    const top = at(cursor.row, viewRows, ROWS, 0) * cellHeight;
-    if (Math.abs(left - screenEl.scrollLeft) > 0.5 || Math.abs(top - screenEl.scrollTop) > 0.5) screenEl.scrollTo(left, top);
+    // The first of `view` cells in view, so that they end with `cell`
+    // (counted from 1) and `after` cells after it where the grid has them.
+    const first = (cell, view, cells, after) =>
+      Math.max(0, Math.min(cells - view, cell + Math.min(after, view - 1) - view));
+    const left = first(cursor.col, viewCols, COLS, 2) * cellWidth;
+    const top = first(cursor.row, viewRows, ROWS, 0) * cellHeight;
+    if (Math.abs(left - screenEl.scrollLeft) > 0.5 || Math.abs(top - screenEl.scrollTop) > 0.5) {
+      screenEl.scrollTo(left, top);
+    }
   }
   window.addEventListener('resize', fit);
   if (window.visualViewport) visualViewport.addEventListener('resize', fit);

@@ -188,7 +188,6 @@ async function check(browser, size, bars) {
     assert.ok(g.cols < 80 || g.rows < 25, `${what}: the grid is whole`);
     assert.ok(g.charWidth >= 6.5, `${what}: characters ${g.charWidth} px wide`);
   }
-  if (size.phone && size.height > size.width) assert.ok(g.charWidth >= 6.5, `${what}: characters ${g.charWidth} px wide`);
 
   // The cursor in the view on every screen and help page, even after the
   // view was panned away from it; every cell of a help page in reach.
