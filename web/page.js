@@ -129,6 +129,7 @@
   }
 
   function settle() {
+    follow();
     announce();
     isSettled = true;
     resolveReady();
@@ -166,10 +167,14 @@
       endedEl.hidden = true;
       spoken = null;
       topsSaid = new Set();
+      fit();
     },
     ended(status, message) {
       hasEnded = true;
       endedEl.hidden = false;
+      // No cursor on the ended screen; the offer below it takes room.
+      cursorEl.hidden = true;
+      fit();
       if (message) console.error('korvalen: ' + message);
       settle();
     },
@@ -294,28 +299,33 @@
   const pageEl = document.getElementById('page');
   const belowEl = document.getElementById('below');
   const turnEl = document.getElementById('turn');
-  // Said once on a phone held upright: turned, the screen shows larger.
+  // Said once on a phone held upright that shows a part of the screen:
+  // turned, it shows more.
   let turnSaid = true;
   try {
     turnSaid = !touch || localStorage.getItem('korvalen-turn') === '1';
   } catch (e) { /* no storage: say nothing */ }
 
-  // The grid as large as the visible area allows, in whole pixels of font
-  // size, and no larger than the user's font size asks for (so that browser
-  // zoom and a larger default font make it larger where there is room). The
-  // visible area is the visual viewport at scale 1: neither pinch zoom nor a
-  // layout the screen itself widened changes it.
+  // The grid whole, as large as the visible area allows in whole device
+  // pixels of font size, and no larger than 2.5 times the user's font size.
+  // Where that is smaller than reads well, the screen is a view of the grid
+  // at the size that does, as many cells as fit, which follows the cursor
+  // and pans with a swipe, the wheel or its scroll bars. Reads well: on a
+  // touch screen, held close, characters 6.5 px wide at the default font
+  // size; otherwise the user's font size, so that browser zoom, which makes
+  // the window fewer CSS pixels, makes the text larger. The visible area is
+  // the visual viewport at scale 1: neither pinch zoom nor a layout the
+  // screen itself widened changes it.
+  let cellWidth = 0;
+  let cellHeight = 0;
+  let viewCols = COLS;
+  let viewRows = ROWS;
   function fit() {
     const vv = window.visualViewport;
     const vw = vv ? vv.width * vv.scale : document.documentElement.clientWidth;
     const vh = vv ? vv.height * vv.scale : document.documentElement.clientHeight;
-    if (vw > vh) {
-      turnEl.hidden = true;
-    } else if (!turnSaid) {
-      turnEl.hidden = false;
-      turnSaid = true;
-      try { localStorage.setItem('korvalen-turn', '1'); } catch (e) { /* said this once only */ }
-    }
+    const coarse = matchMedia('(pointer: coarse)').matches;
+    if (vw > vh) turnEl.hidden = true;
     pageEl.classList.toggle('side', keysEl.open && vw > vh && vh < 600);
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     // The probe is out of the flow, so that one layout measures it and the
@@ -326,19 +336,87 @@
     probe.style.fontSize = '100px';
     screenEl.appendChild(probe);
     const perPx = probe.getBoundingClientRect().width / 100;
-    const below = belowEl.getBoundingClientRect();
+    let below = belowEl.getBoundingClientRect();
     screenEl.removeChild(probe);
     const side = pageEl.classList.contains('side');
+    const perChar = perPx / COLS;
+    const readable = Math.ceil(coarse ? (6.5 / 16) * rem / perChar : rem);
     // Room for the focus ring, and a margin.
     const w = (side ? vw - below.width - 4 : vw * 0.98) - 6;
+    if (vw <= vh && !turnSaid && w / perPx < readable) {
+      turnEl.hidden = false;
+      turnSaid = true;
+      try { localStorage.setItem('korvalen-turn', '1'); } catch (e) { /* said this once only */ }
+      below = belowEl.getBoundingClientRect();
+    }
     const h = (side ? vh : vh - below.height) * 0.99 - 6;
-    const size = Math.max(4, Math.floor(Math.min(w / perPx, h / (ROWS * 1.25), 2.5 * rem)));
+    const dpr = window.devicePixelRatio || 1;
+    const whole = Math.max(4, Math.floor(Math.min(w / perPx, h / (ROWS * 1.25), 2.5 * rem) * dpr) / dpr);
+    const viewing = whole < readable;
+    const size = viewing ? readable : whole;
     screenEl.style.fontSize = size + 'px';
+    cellWidth = perChar * size;
+    cellHeight = 1.25 * size;
+    screenEl.classList.toggle('view', viewing);
+    if (viewing) {
+      // Scroll bars (none on a touch screen) on the sides the view pans,
+      // beside its cells: each takes `bar` of the room.
+      const bar = scrollBar();
+      let across = 0;
+      let down = 0;
+      for (let i = 0; i < 3; i++) {
+        viewCols = Math.max(1, Math.min(COLS, Math.floor((w - down) / cellWidth)));
+        viewRows = Math.max(1, Math.min(ROWS, Math.floor((h - across) / cellHeight)));
+        across = viewCols < COLS ? bar : 0;
+        down = viewRows < ROWS ? bar : 0;
+      }
+      screenEl.style.setProperty('--cols', viewCols);
+      screenEl.style.setProperty('--view-rows', viewRows);
+      screenEl.style.setProperty('--bar-across', across + 'px');
+      screenEl.style.setProperty('--bar-down', down + 'px');
+      screenEl.style.overflowX = viewCols < COLS ? 'auto' : 'hidden';
+      screenEl.style.overflowY = viewRows < ROWS ? 'auto' : 'hidden';
+      follow();
+    } else {
+      screenEl.style.overflowX = '';
+      screenEl.style.overflowY = '';
+      screenEl.scrollLeft = 0;
+      screenEl.scrollTop = 0;
+    }
+  }
+
+  // How thick the view's scroll bars are (none on a touch screen).
+  function scrollBar() {
+    const probe = document.createElement('div');
+    probe.className = 'bars';
+    screenEl.appendChild(probe);
+    const thick = probe.offsetWidth - probe.clientWidth;
+    screenEl.removeChild(probe);
+    return thick;
+  }
+
+  // The view follows the cursor as the terminal's 24 rows do: once the
+  // program has taken a key it shows as much of the grid above and to the
+  // left of the cursor as it can, with the cursor's cell and the two cells
+  // after it. Between keys it stays where the user panned it.
+  function follow() {
+    if (!screenEl.classList.contains('view')) return;
+    // The first of `view` cells in view, so that they end with `cell`
+    // (counted from 1) and `after` cells after it where the grid has them.
+    const first = (cell, view, cells, after) =>
+      Math.max(0, Math.min(cells - view, cell + Math.min(after, view - 1) - view));
+    const left = first(cursor.col, viewCols, COLS, 2) * cellWidth;
+    const top = first(cursor.row, viewRows, ROWS, 0) * cellHeight;
+    if (Math.abs(left - screenEl.scrollLeft) > 0.5 || Math.abs(top - screenEl.scrollTop) > 0.5) {
+      screenEl.scrollTo(left, top);
+    }
   }
   window.addEventListener('resize', fit);
   if (window.visualViewport) visualViewport.addEventListener('resize', fit);
   keysEl.addEventListener('toggle', fit);
   fit();
+  // Again once "loading" has left the room below the screen.
+  ready.then(fit);
   screenEl.focus();
 
   window.Module = {

@@ -32,7 +32,9 @@ function pagePath() {
   return path.resolve(p);
 }
 
-async function launch() {
+// opts.scrollBars: scroll bars drawn as in a desktop browser, which
+// headless Chromium hides by default.
+async function launch(opts = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'korvalen-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
@@ -40,6 +42,7 @@ async function launch() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM, headless: true, args, timeout: TIMEOUT_MS * SLOWDOWN, protocolTimeout: 180000 * SLOWDOWN,
+    ignoreDefaultArgs: opts.scrollBars ? ['--hide-scrollbars'] : [],
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {
@@ -50,11 +53,12 @@ async function launch() {
 }
 
 // A fresh page with the program's first screen drawn, from the file or from
-// opts.url, in a new tab or opts.page. Errors on the page fail the test.
+// opts.url, in a new tab or opts.page, in a window opts.width by opts.height
+// or as opts.viewport (puppeteer's). Errors on the page fail the test.
 async function openPage(browser, opts = {}) {
   const page = opts.page || await browser.newPage();
   page.setDefaultTimeout(TIMEOUT_MS * SLOWDOWN);
-  await page.setViewport({ width: opts.width || 1000, height: opts.height || 700 });
+  await page.setViewport(opts.viewport || { width: opts.width || 1000, height: opts.height || 700 });
   page.consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => { throw e; });

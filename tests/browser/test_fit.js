@@ -1,5 +1,7 @@
-// The screen on phones: all 80 columns and 25 rows inside the visual viewport
-// on every load, upright and sideways, with the on-screen keys open or closed;
+// The screen on phones: inside the visual viewport on every load, upright and
+// sideways, with the on-screen keys open or closed; sideways all 80 columns
+// and 25 rows of it, unless that would make characters narrower than 6.5 px
+// (then, as upright, a view of them: test_view.js);
 // the keys as a keypad for thumbs, each at least 44x44 CSS px, leaving the
 // screen two thirds of the height on a phone held sideways; pinch zoom
 // allowed and changing nothing; the hint to turn the phone said once; and a
@@ -21,25 +23,34 @@ function layout() {
     range.setEnd(rows[r].firstChild, c + 1);
     return range.getBoundingClientRect();
   };
+  // Cells shown outside the visible area, and cells the screen does not
+  // show (a view panned away from them).
+  const s = document.getElementById('screen').getBoundingClientRect();
   const outside = [];
+  let hidden = 0;
+  const within = (b, box) => b.left >= box.left - 0.5 && b.right <= box.right + 0.5 && b.top >= box.top - 0.5 &&
+    b.bottom <= box.bottom + 0.5;
+  const visible = { left: 0, top: 0, right: vv.width, bottom: vv.height };
   for (const r of [0, 24]) {
     for (let c = 0; c < 80; c++) {
       const b = cell(r, c);
-      if (b.left < -0.5 || b.right > vv.width + 0.5 || b.top < -0.5 || b.bottom > vv.height + 0.5) outside.push([r + 1, c + 1]);
+      if (!within(b, s)) hidden++;
+      else if (!within(b, visible)) outside.push([r + 1, c + 1]);
     }
   }
+  if (!within(s, visible)) outside.push('the screen');
   const keys = {};
   for (const b of document.querySelectorAll('#keyrow button')) {
     const r = b.getBoundingClientRect();
     keys[b.dataset.key] = { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
   }
-  const s = document.getElementById('screen').getBoundingClientRect();
   const turn = document.getElementById('turn');
   return {
-    outside, keys, keysOpen: document.getElementById('keys').open,
+    outside, hidden, keys, keysOpen: document.getElementById('keys').open,
     screen: { top: s.top, bottom: s.bottom, left: s.left, right: s.right, height: s.height },
     view: { width: vv.width, height: vv.height },
     fontSize: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize),
+    charWidth: (cell(0, 79).right - cell(0, 0).left) / 80,
     turnShown: !!turn && !turn.hidden && turn.getBoundingClientRect().height > 0,
     turnInScreen: !!turn && document.getElementById('screen').contains(turn),
   };
@@ -88,6 +99,7 @@ lib.run(async (browser) => {
           const g = await page.evaluate(layout);
           assert.strictEqual(g.keysOpen, open);
           assert.deepStrictEqual(g.outside, [], `${what}: cells outside the visible area (${JSON.stringify(g.view)})`);
+          if (!portrait) assert.ok(g.hidden === 0 || g.charWidth >= 6.5, `${what}: ${g.hidden} cells not shown sideways`);
           if (open) {
             checkKeypad(g.keys, what);
             const over = Object.entries(g.keys).filter(([, b]) => b.top < g.screen.bottom && b.bottom > g.screen.top &&
@@ -129,6 +141,7 @@ lib.run(async (browser) => {
     await frames(turning);
     const g = await turning.evaluate(layout);
     assert.deepStrictEqual(g.outside, [], `resized to ${w}x${h}: cells outside the visible area`);
+    if (w > h) assert.ok(g.hidden === 0 || g.charWidth >= 6.5, `resized to ${w}x${h}: cells not shown sideways`);
     if (w > h) assert.ok(g.screen.height >= (2 / 3) * g.view.height, `resized to ${w}x${h}: the screen is too low`);
   }
   await turning.close();
