@@ -19,8 +19,8 @@
 //   keeping its files), each file counted once, gzip -9 and brotli (as a
 //   static server would send them) and uncompressed. The goal's total is
 //   every file the page itself asked for, plus the manifest and the service
-//   worker's script; what only the service worker fetched (the PNG icons,
-//   to install) is shown apart.
+//   worker's script; what only the service worker fetched, if anything (an
+//   older build's worker fetched the PNG icons), is shown apart.
 // - first screen: from navigation start (performance.timeOrigin) to
 //   window.korvalen.ready settling, that is the first screen in the DOM, and
 //   to the first animation frame after it, when that screen is painted. A
