@@ -4,9 +4,22 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 
 const CHROMIUM = process.env.KORVALEN_CHROMIUM || '/usr/bin/chromium';
+
+// Without what they need the tests are skipped, in one line that names what
+// to install; ctest counts exit status 77 as skipped.
+function skip(why) {
+  console.log('skipped: ' + why);
+  process.exit(77);
+}
+if (!fs.existsSync(CHROMIUM)) skip(CHROMIUM + ' not found (apt-get install chromium)');
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  skip('puppeteer-core not installed (sh tests/browser/setup.sh --install-only installs it)');
+}
 
 // How much slower than a quiet machine this one may be (a loaded CI runner):
 // deadlines and the room left for a loaded machine are stretched by it.
@@ -28,7 +41,7 @@ const SIZES = [[320, 568], [360, 640], [390, 844], [844, 390], [1280, 800]].map(
 // The page to test: the first argument, or the default build's copy.
 function pagePath() {
   const p = process.argv[2] || path.join(__dirname, '..', '..', 'build', 'web-build', 'web', 'index.html');
-  if (!fs.existsSync(p)) throw new Error('no page at ' + p + '; build it first');
+  if (!fs.existsSync(p)) skip('no page at ' + p + ' (browser.setup builds it, with emscripten)');
   return path.resolve(p);
 }
 

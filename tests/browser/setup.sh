@@ -27,6 +27,12 @@ need chromium chromium
 need fonts-dejavu-core
 need nodejs node
 need npm npm
+if [ -n "$missing" ] && { ! command -v apt-get >/dev/null 2>&1 ||
+                          { [ "$(id -u)" != 0 ] && ! command -v sudo >/dev/null 2>&1; }; }; then
+  # Exit status 77: ctest counts this, and the browser tests after it, as skipped.
+  echo "setup:$missing not installed and cannot be installed here (apt-get install$missing): the browser tests are skipped"
+  exit 77
+fi
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update
