@@ -162,12 +162,15 @@
     // A pause on the error line: its one timer.
     hold(ms) { setTimeout(() => Module._korvalen_hold_over(), ms); },
     started() {
+      // A restart is fitted again, now that the ended offer has gone; the
+      // first start was fitted as the page was made.
+      const again = hasEnded;
       running = true;
       hasEnded = false;
       endedEl.hidden = true;
       spoken = null;
       topsSaid = new Set();
-      fit();
+      if (again) fit();
     },
     ended(status, message) {
       hasEnded = true;
