@@ -7,8 +7,9 @@
 // screen as an application that takes the keys, with a name, its 25 rows
 // still text in the tree at every step; a heading; and no axe-core violation
 // in any state of the page. The steps go by the keyboard at 1280x800 and by
-// the on-screen keys on a phone held upright (390x844): what is said comes
-// from the rows and the cursor alone, which no window size changes.
+// the on-screen keys on each phone size, upright and sideways: what is said
+// comes from the rows and the cursor alone, which no window size changes,
+// while the screen the tree holds must stay whole where only a view shows.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -164,19 +165,23 @@ lib.run(async (browser) => {
   await axe(b, 'the ended page');
   await b.close();
 
-  // A phone held upright, with the on-screen keys open, tapped.
-  const phone = await browser.newPage();
-  await phone.setViewport(lib.SIZES.find((s) => s.name === '390x844'));
-  await phone.goto('file://' + lib.pagePath());
-  await phone.evaluate(() => window.korvalen.ready);
-  assert.strictEqual(await phone.evaluate(() => document.getElementById('keys').open), true);
-  await axe(phone, 'on-screen keys open');
-  await steps(phone, true, '390x844, on-screen keys');
-  // Texts that name a key say tap there.
-  await phone.tap('#keyrow button[data-key="esc"]');
-  await lib.settled(phone);
-  const ended = await phone.evaluate(() => document.getElementById('ended').innerText);
-  assert.match(ended, /tap/);
-  assert.doesNotMatch(ended, /press/);
-  await axe(phone, 'the ended page on a phone');
+  // Phones upright and sideways, with the on-screen keys open, tapped: where
+  // the grid is a view, the tree still holds the whole screen.
+  for (const size of lib.SIZES.filter((s) => s.isMobile)) {
+    const phone = await browser.newPage();
+    await phone.setViewport(size);
+    await phone.goto('file://' + lib.pagePath());
+    await phone.evaluate(() => window.korvalen.ready);
+    assert.strictEqual(await phone.evaluate(() => document.getElementById('keys').open), true, size.name);
+    await axe(phone, `on-screen keys open, ${size.name}`);
+    await steps(phone, true, `${size.name}, on-screen keys`);
+    // Texts that name a key say tap there.
+    await phone.tap('#keyrow button[data-key="esc"]');
+    await lib.settled(phone);
+    const ended = await phone.evaluate(() => document.getElementById('ended').innerText);
+    assert.match(ended, /tap/, size.name);
+    assert.doesNotMatch(ended, /press/, size.name);
+    await axe(phone, `the ended page on a phone, ${size.name}`);
+    await phone.close();
+  }
 });
