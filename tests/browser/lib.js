@@ -224,6 +224,27 @@ function run(body) {
   });
 }
 
+// What the browser's copy puts on the clipboard for a selection of the
+// screen's rows 1 to `last` (from 1), the selection cleared again.
+function copyRows(page, last) {
+  return page.evaluate((lastRow) => {
+    const rows = document.querySelectorAll('#screen .row');
+    const range = document.createRange();
+    range.setStart(rows[0].firstChild, 0);
+    range.setEnd(rows[lastRow - 1].firstChild, 80);
+    const sel = document.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+    let data = null;
+    const grab = (e) => { data = e.clipboardData.getData('text/plain'); };
+    window.addEventListener('copy', grab);
+    document.execCommand('copy');
+    window.removeEventListener('copy', grab);
+    sel.removeAllRanges();
+    return data;
+  }, last);
+}
+
 module.exports = {
-  launch, openPage, serve, screen, settled, press, pagePath, keyCode, nativeScreens, diff, run, SLOWDOWN, RELEASE, SIZES,
+  launch, openPage, serve, screen, settled, press, pagePath, copyRows, keyCode, nativeScreens, diff, run, SLOWDOWN, RELEASE, SIZES,
 };

@@ -41,21 +41,7 @@ lib.run(async (browser) => {
   }
 
   // Copying rows 1 to 3 of the first screen.
-  const copied = await page.evaluate(() => {
-    const rows = document.querySelectorAll('#screen .row');
-    const range = document.createRange();
-    range.setStart(rows[0].firstChild, 0);
-    range.setEnd(rows[2].firstChild, 80);
-    const sel = document.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(range);
-    let data = null;
-    const grab = (e) => { data = e.clipboardData.getData('text/plain'); };
-    window.addEventListener('copy', grab);
-    document.execCommand('copy');
-    window.removeEventListener('copy', grab);
-    return data;
-  });
+  const copied = await lib.copyRows(page, 3);
   const rows = (await lib.screen(page)).rows;
   assert.strictEqual(copied, rows.slice(0, 3).map((r) => r.trimEnd()).join('\n'), 'the copied rows');
 

@@ -206,22 +206,10 @@ async function check(browser, size, bars) {
   }
   if (!size.whole) {
     // The view's rows are still the screen's text, to copy and to read.
-    const text = await page.evaluate(() => {
-      const rows = document.querySelectorAll('#screen .row');
-      const range = document.createRange();
-      range.setStart(rows[0].firstChild, 0);
-      range.setEnd(rows[24].firstChild, 80);
-      const sel = document.getSelection();
-      sel.removeAllRanges();
-      sel.addRange(range);
-      let data = null;
-      const grab = (e) => { data = e.clipboardData.getData('text/plain'); };
-      window.addEventListener('copy', grab);
-      document.execCommand('copy');
-      window.removeEventListener('copy', grab);
-      sel.removeAllRanges();
-      return { copied: data, inner: document.getElementById('screen').innerText.split('\n').slice(0, 25) };
-    });
+    const text = {
+      copied: await lib.copyRows(page, 25),
+      inner: await page.evaluate(() => document.getElementById('screen').innerText.split('\n').slice(0, 25)),
+    };
     const rows = (await lib.screen(page)).rows;
     assert.strictEqual(text.copied, rows.map((r) => r.trimEnd()).join('\n'), `${what}: the copied rows`);
     assert.deepStrictEqual(text.inner, rows, `${what}: the screen's text is not its rows`);

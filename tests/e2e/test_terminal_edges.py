@@ -15,8 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux  # noqa: E402
 from ptydrive import Pty, deadline, proc_state  # noqa: E402
-from screens import MARK_HELP, MARK_J, MARK_Z  # noqa: E402
-from test_terminal_process import ShellPane  # noqa: E402
+from screens import MARK_J  # noqa: E402
+from test_terminal_process import ShellPane, stall_on_help_pages  # noqa: E402
 
 
 class LeftOverAttributes(unittest.TestCase):
@@ -65,16 +65,7 @@ class UnnamedTerminal(unittest.TestCase):
                 # its own to write through.
                 self.assertEqual(descriptors_of(p.pid, os.ttyname(p.slave)), 3)
                 p.settle(0.05)
-                p.write(b"1")
-                p.expect(MARK_Z.encode())
-                p.write(b"\x1bOP")  # F1
-                p.expect(MARK_HELP.encode())
-                time.sleep(0.1)
-                for _ in range(300):
-                    try:
-                        p.write(b"\x1b[6~\x1b[5~")
-                    except BlockingIOError:
-                        break
+                stall_on_help_pages(p)
                 end = deadline(None)
                 while not (proc_state(p.pid) == "S" and wchan(p.pid) == "wait_woken"):
                     self.assertLess(time.monotonic(), end, "never stuck on its output")

@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux, program_pid  # noqa: E402
-from screens import MARK_B, MARK_J, MARK_J_LAST, MARK_Z, MSG_BCD, MSG_J  # noqa: E402
+from screens import MARK_B, MARK_HELP, MARK_J, MARK_J_LAST, MARK_Z, MSG_BCD, MSG_J  # noqa: E402
 from ptydrive import SLOWDOWN, Pty, deadline, cpu_seconds, end_children, set_size, stty_g, wait_ended  # noqa: E402
 
 TERMS = ("xterm-256color", "screen", "tmux-256color", "linux")
@@ -77,6 +77,22 @@ def on_screen_b(s):
     s.wait_row(14, MSG_B_2)
     s.wait_cursor(12, 32)
     return s.wait_stable(quiet=0.1), s.cursor()
+
+
+def stall_on_help_pages(p):
+    """From screen j, help pages back and forth until the pty takes no more:
+    with nothing read from the terminal, the program ends stuck on its
+    output."""
+    p.write(b"1")
+    p.expect(MARK_Z.encode())
+    p.write(b"\x1bOP")  # F1
+    p.expect(MARK_HELP.encode())
+    time.sleep(0.1)
+    for _ in range(300):
+        try:
+            p.write(b"\x1b[6~\x1b[5~")
+        except BlockingIOError:
+            break
 
 
 class ShellPane(Tmux):

@@ -19,8 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Tmux, program_pid  # noqa: E402
 from ptydrive import Pty, deadline, wait_ended, wait_waiting  # noqa: E402
-from screens import MARK_B, MARK_HELP, MARK_J, MARK_Z, MSG_BCD  # noqa: E402
-from test_terminal_process import ShellPane, on_screen_b  # noqa: E402
+from screens import MARK_B, MARK_J, MARK_Z, MSG_BCD  # noqa: E402
+from test_terminal_process import ShellPane, on_screen_b, stall_on_help_pages  # noqa: E402
 
 FIRST = MARK_J.encode()
 MSG_B_2 = MSG_BCD[1]
@@ -138,16 +138,7 @@ class StalledOutput(unittest.TestCase):
                 with Pty([harness.BINARY]) as p:
                     p.expect(FIRST)
                     p.settle(0.05)
-                    p.write(b"1")
-                    p.expect(MARK_Z.encode())
-                    p.write(b"\x1bOP")  # F1
-                    p.expect(MARK_HELP.encode())
-                    time.sleep(0.1)
-                    for _ in range(300):
-                        try:
-                            p.write(b"\x1b[6~\x1b[5~")
-                        except BlockingIOError:
-                            break
+                    stall_on_help_pages(p)
                     time.sleep(1.0)
                     # Still running, with output waiting that nobody reads.
                     self.assertIsNone(p.poll())
