@@ -257,7 +257,7 @@ TEST(ErrorLine, PauseIsAHeldFrameOverAfterTwoTicksAcrossMidnight) {
     // The cursor as the two rows of blanks left it.
     EXPECT_EQ(con.held().frame.row(), 8);
     EXPECT_EQ(con.held().frame.col(), 0);
-    con.play_holds();
+    EXPECT_EQ(con.run(), std::nullopt);  // the door shows it to its end; no key is scripted
     EXPECT_FALSE(con.holding());
     EXPECT_EQ(con.tick_reads(), c.reads);
     EXPECT_EQ(trimmed(con.screen().row_text(6)), "tape:  the new one");

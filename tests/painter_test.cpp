@@ -384,7 +384,7 @@ TEST(Painter, EveryWindowTooSmallIsToldTheSizeNeededAndHowToLeave) {
   // size from the width where it fits beside or below them.
   for (int rows = 1; rows <= 30; ++rows) {
     for (int cols = 1; cols <= 200; ++cols) {
-      if (rows >= Painter::MinRows && cols >= Painter::MinCols) continue;
+      if (rows >= MinRows && cols >= MinCols) continue;
       const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
       const std::vector<std::string> lines = notice_lines(rows, cols);
       ASSERT_LE(lines.size(), static_cast<size_t>(rows)) << size;

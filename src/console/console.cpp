@@ -31,6 +31,32 @@ void Console::write_string(const uint8_t* text) {
   }
 }
 
+Next Console::next() {
+  while (!holds_.empty()) {
+    HeldFrame& h = holds_.front();
+    if (!h.over(ticks())) {
+      const bool begins = !hold_begun_;
+      hold_begun_ = true;
+      return {Next::Hold, &h, begins};
+    }
+    holds_.erase(holds_.begin());
+    hold_begun_ = false;
+  }
+  if (ended_) return {Next::End};
+  // Drawn before every key, typed ahead or not, so that no message or blink
+  // is skipped.
+  if (!drawn_) {
+    drawn_ = true;
+    return {Next::Draw};
+  }
+  return {Next::Feed};
+}
+
+void Console::feed(uint16_t key) {
+  drawn_ = false;
+  if (program_) program_(key);
+}
+
 long long HeldFrame::ms_left(long long ms_of_day) const {
   const uint32_t now = Console::ticks_of_day(ms_of_day);
   if (over(now)) return 0;

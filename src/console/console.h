@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/screen.h"
@@ -45,6 +47,22 @@ struct HeldFrame {
   long long ms_left(long long ms_of_day) const;
 };
 
+// What a door does next, as Console::next() tells it. A door is a loop over
+// this answer and its own input:
+// - Hold: show `held->frame` until the pause is over (`held->ms_left`), keys
+//   that come meanwhile waiting typed ahead; `begins` the first time this
+//   frame is answered. Then ask again.
+// - Draw: show the screen as it stands. Then ask again.
+// - Feed: the program waits for a key; hand it the next one (Console::feed)
+//   once there is one. Then ask again.
+// - End: the program has ended (Console::ended() says how).
+struct Next {
+  enum Do { Hold, Draw, Feed, End };
+  Do what;
+  HeldFrame* held = nullptr;
+  bool begins = false;
+};
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -58,6 +76,17 @@ class Console {
 
   // Keys (scan code high, character low) are not read from here: the door
   // feeds each one to the program, which runs until it needs the next.
+
+  // The door protocol, written once for every door: what to do now. Reads
+  // the tick count only while a frame is held.
+  Next next();
+  // Hands the program a key; only when next() said Feed.
+  void feed(uint16_t key);
+  // How the program takes a key: set once by the program's start.
+  void connect(std::function<void(uint16_t)> program) { program_ = std::move(program); }
+  // The door's picture went stale (a new window size, the terminal taken
+  // back): the next answer outside a pause is Draw.
+  void redraw() { drawn_ = false; }
 
   // BIOS video: cursor position row high / column low, both from 0.
   uint16_t cursor() const { return static_cast<uint16_t>(screen_.row() << 8 | screen_.col()); }
@@ -80,11 +109,10 @@ class Console {
   // Marks the screen as it stands to be held from tick count `start` for
   // `ticks` ticks (HeldFrame); the program goes on at once.
   void hold(uint32_t start, int32_t ticks) { holds_.push_back({screen_, start, ticks}); }
-  // The held frames not yet shown to their end, oldest first. A door shows
+  // The held frames not yet shown to their end, oldest first; next() shows
   // the first until it is over, then lets it go.
   bool holding() const { return !holds_.empty(); }
   HeldFrame& held() { return holds_.front(); }
-  void let_go() { holds_.erase(holds_.begin()); }
   // Resize the memory block at the given segment; 0 or the DOS error code.
   virtual uint16_t resize_memory(uint16_t segment, uint16_t paragraphs) = 0;
 
@@ -102,6 +130,9 @@ class Console {
  private:
   Screen screen_;
   std::vector<HeldFrame> holds_;  // in the order marked; a key shows one message at most
+  bool hold_begun_ = false;       // the first held frame has been answered
+  bool drawn_ = false;            // the screen has been drawn since the last key
+  std::function<void(uint16_t)> program_;
   std::optional<Terminated> ended_;
 };
 

@@ -17,10 +17,23 @@ std::optional<uint16_t> VirtualConsole::next_key() {
   return k;
 }
 
-void VirtualConsole::play_holds() {
-  for (; holding(); let_go()) {
-    if (on_hold) on_hold(held());
-    while (!held().over(ticks())) {
+std::optional<int> VirtualConsole::run() {
+  for (;;) {
+    const Next n = next();
+    switch (n.what) {
+      case Next::Hold:
+        if (n.begins && on_hold) on_hold(*n.held);
+        break;
+      case Next::Draw:  // the cell model is the picture
+        break;
+      case Next::Feed: {
+        const std::optional<uint16_t> key = next_key();
+        if (!key) return std::nullopt;
+        feed(*key);
+        break;
+      }
+      case Next::End:
+        return ended()->status;
     }
   }
 }

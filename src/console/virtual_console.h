@@ -30,11 +30,11 @@ class VirtualConsole : public Console {
   // Called with each held frame as it begins to be shown.
   std::function<void(const HeldFrame&)> on_hold;
 
-  // The next scripted key, for the program to be fed; none when the script
-  // has run out.
-  std::optional<uint16_t> next_key();
-  // Shows every held frame to its end: reads the tick count until each is over.
-  void play_holds();
+  // The in-memory door: the program, once started, driven through next()
+  // over the scripted keys and ticks; each held frame is shown to its end
+  // by reading the tick count until it is over. The exit status once the
+  // program has ended; none when the script ran out first.
+  std::optional<int> run();
 
   uint16_t equipment() const override { return equipment_; }
   uint32_t ticks() override;
@@ -48,6 +48,9 @@ class VirtualConsole : public Console {
   uint32_t key_reads() const { return key_reads_; }
 
  private:
+  // The next scripted key; none when the script has run out.
+  std::optional<uint16_t> next_key();
+
   std::deque<uint16_t> keys_;
   std::deque<uint32_t> ticks_;
   uint32_t last_tick_ = 1000;

@@ -53,6 +53,7 @@ void TAPE_EXIT(Program& p) {
 }
 
 void start_program(Program& p) {
+  p.con.connect([&p](uint16_t key) { feed_key(p, key); });
   try {
     // The stack is the last thing in the image, in the data segment's frame.
     p.TAPESTACK = StackTop;
@@ -74,13 +75,7 @@ void feed_key(Program& p, uint16_t key) {
 
 std::optional<int> run_scripted(Program& p, VirtualConsole& con) {
   start_program(p);
-  for (;;) {
-    con.play_holds();
-    if (con.ended()) return con.ended()->status;
-    const std::optional<uint16_t> key = con.next_key();
-    if (!key) return std::nullopt;
-    feed_key(p, *key);
-  }
+  return con.run();
 }
 
 }  // namespace korvalen

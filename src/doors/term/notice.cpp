@@ -4,8 +4,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "doors/term/painter.h"
-
 namespace korvalen {
 
 namespace {
@@ -42,7 +40,7 @@ std::vector<std::string> layout(std::initializer_list<std::string> paragraphs, s
 
 std::vector<std::string> notice_lines(int rows, int cols) {
   if (rows <= 0 || cols <= 0) return {};
-  const std::string need = std::to_string(Painter::MinCols) + "x" + std::to_string(Painter::MinRows),
+  const std::string need = std::to_string(MinCols) + "x" + std::to_string(MinRows),
                     here = std::to_string(cols) + "x" + std::to_string(rows);
   // Each sentence from its full wording to its shortest.
   const std::string needs[] = {

@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+
 namespace korvalen {
+
+// The smallest window the screen can be shown in: every column of it, and
+// all rows but one. A smaller one shows the notice.
+constexpr int MinRows = Screen::Rows - 1;
+constexpr int MinCols = Screen::Cols;
 
 // The notice for a window of rows x cols, wrapped at blanks to its width, in
 // at most `rows` lines: the size needed, the window's own size and how to

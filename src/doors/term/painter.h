@@ -9,16 +9,13 @@
 #include <string>
 
 #include "console/screen.h"
+#include "doors/term/notice.h"
 #include "doors/term/terminfo.h"
 
 namespace korvalen {
 
 class Painter {
  public:
-  // The smallest window the screen can be shown in: every column of it, and
-  // all rows but one.
-  static constexpr int MinRows = Screen::Rows - 1;
-  static constexpr int MinCols = Screen::Cols;
   static constexpr uint32_t AllRows = (1u << Screen::Rows) - 1;
 
   // utf8: the terminal takes UTF-8, so bytes above 127 and control codes show

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,31 +39,36 @@ class TerminalConsole : public Console {
   uint32_t ticks() override;
   uint16_t resize_memory(uint16_t, uint16_t) override { return 0; }
 
-  // The door's loop, once the program has started: shows each held frame
-  // for its ticks, draws the screen, and hands `feed` every key the terminal
-  // sends, one at a time, until the program ends, a signal ends it or the
-  // terminal goes away. Returns the exit status.
-  int run(const std::function<void(uint16_t)>& feed);
+  // The door's loop, once the program has started: what the console says
+  // next (a held frame, the screen, a key for the program), until the
+  // program ends, a signal ends it or the terminal goes away. Returns the
+  // exit status.
+  int run();
 
  private:
+  // How much of what the terminal sent goes to the decoder at once.
+  enum class Intake {
+    // Bytes until a key is there: while the program takes keys at once, a
+    // burst is decoded a key at a time, each fed before the next is decoded.
+    UntilKey,
+    // Every byte, into the keys typed ahead, the oldest dropped past their
+    // limit: while a message pauses or the notice shows.
+    All,
+  };
   // Waits up to timeout_ms (-1: no limit) for input or a signal and takes in
   // what came. Ends the program when the terminal is gone or a signal asks.
-  // all: every byte read goes to the keys typed ahead at once, the oldest
-  // dropped past their limit (while a message pauses or the notice shows);
-  // otherwise bytes go in only until a key is there.
-  void pump(int timeout_ms, bool all);
+  void pump(int timeout_ms, Intake intake);
   // The program's screen shows: the terminal is ours and the window large enough.
   bool on_screen() const { return taken_ && painter_->fits(); }
   // The next key for the program, when the screen shows and one is there.
   std::optional<uint16_t> take_key();
-  // Shows the first held frame until it is over, taking in keys meanwhile.
-  void show_held();
   // Draws what changed in `s` (the cell model, or a held frame), and the
   // cursor, in one write.
   void flush(Screen& s);
   long long ms_of_day() const;
-  void wait_for_input(int timeout_ms, bool all);
-  void feed_held(bool all);
+  void wait_for_input(int timeout_ms, Intake intake);
+  // Hands the decoder the bytes read and not yet decoded, as intake says.
+  void decode(Intake intake);
   void handle_signals();
   void suspend();
   void resume();
@@ -76,16 +80,17 @@ class TerminalConsole : public Console {
   void read_modes();
   bool catch_signals(std::string& why);
   void release();
-  // Puts the terminal in the program's modes and has the next flush enter
-  // the program's screen and draw it whole. Not in the foreground, where it
-  // must leave the terminal alone, it does nothing. False when the terminal
-  // refuses the modes (errno says why).
-  bool take();
-  // take, and an end when the terminal refuses the modes.
-  void take_back();
+  // Takes the terminal over: puts it in the program's modes and has the next
+  // flush enter the program's screen and draw it whole. Not in the
+  // foreground, where it must leave the terminal alone, it does nothing.
+  // False when the terminal refuses the modes (errno says why).
+  bool take_terminal();
+  // The same when the terminal is not the program's now, and an end when
+  // the terminal refuses the modes.
+  void take_terminal_back();
   // Leaves the program's screen and puts the modes back, if it has them;
   // false when the terminal refuses them (errno says why).
-  bool give_back();
+  bool give_terminal_back();
   void read_window();
   void keep_early_keys();
   void learn_terminfo_keys();
@@ -110,7 +115,7 @@ class TerminalConsole : public Console {
   uint16_t equipment_ = 0x20;
   long long esc_deadline_ms_ = -1;
   // A key travels through up to three stores, each for a reason of its own:
-  // - held_: bytes read from the terminal and not yet decoded. While the
+  // - undecoded_: bytes read from the terminal and not yet decoded. While the
   //   program takes keys at once, a burst is decoded a key at a time and each
   //   key fed before the next is decoded, so that none is lost however long
   //   the burst; once a held frame shows (or the notice), the rest of the
@@ -118,12 +123,12 @@ class TerminalConsole : public Console {
   // - the decoder's keys typed ahead: at most 15, the oldest dropped, as a
   //   PC's keyboard buffer holds them during a pause;
   // - early_: keys decoded before the window became too small, oldest first,
-  //   all kept for the screen: only the keys typed at the notice are held to
+  //   all kept for the screen: only the keys typed at the notice are kept to
   //   the limit of keys typed ahead. They go to the program before the
   //   decoder's.
-  std::array<unsigned char, 512> held_{};
-  std::size_t held_from_ = 0;
-  std::size_t held_to_ = 0;
+  std::array<unsigned char, 512> undecoded_{};
+  std::size_t undecoded_from_ = 0;
+  std::size_t undecoded_to_ = 0;
   std::vector<uint16_t> early_;
   std::size_t early_from_ = 0;
 };

@@ -31,7 +31,7 @@ int run_in_terminal() {
   }
   auto program = std::make_unique<Program>(console);
   start_program(*program);
-  const int status = console.run([&](uint16_t key) { feed_key(*program, key); });
+  const int status = console.run();
   const bool given_back = console.stop(why);
   const auto& ended = console.ended();
   if (ended && !ended->message.empty()) std::fprintf(stderr, "korvalen: %s\n", ended->message.c_str());

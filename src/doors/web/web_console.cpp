@@ -85,55 +85,52 @@ void WebConsole::serve(std::function<void()> start_run) {
   g_start_run();
 }
 
-void WebConsole::begin(std::function<void(uint16_t)> feed) {
-  feed_ = std::move(feed);
-  go();
-}
-
 void WebConsole::take(uint16_t key) {
   keys_.push(key);
-  go();
+  run_until_waiting();
 }
 
 void WebConsole::hold_timer_fired() {
   timer_set_ = false;
-  go();
+  run_until_waiting();
 }
 
-void WebConsole::go() {
+void WebConsole::run_until_waiting() {
   // A key that comes while the program runs (the page is not called back
   // meanwhile, but a door stays safe) waits its turn.
-  if (going_) return;
-  going_ = true;
-  for (;;) {
-    if (holding()) {
-      HeldFrame& h = held();
-      if (!h.over(ticks())) {
+  if (running_) return;
+  running_ = true;
+  for (bool waiting = false; !waiting;) {
+    const Next n = next();
+    switch (n.what) {
+      case Next::Hold:
         page_pausing(1);
-        flush(h.frame);
+        flush(n.held->frame);
         if (!timer_set_) {
           timer_set_ = true;
-          page_hold(static_cast<int>(h.ms_left(static_cast<long long>(page_ms_of_day()))));
+          page_hold(static_cast<int>(n.held->ms_left(static_cast<long long>(page_ms_of_day()))));
+        }
+        waiting = true;
+        break;
+      case Next::Draw:
+        page_pausing(0);
+        flush(screen());
+        break;
+      case Next::Feed:
+        if (keys_.empty()) {
+          page_waiting();
+          waiting = true;
+        } else {
+          feed(keys_.take());
         }
         break;
-      }
-      let_go();
-      continue;
+      case Next::End:
+        finish();
+        waiting = true;
+        break;
     }
-    if (ended()) {
-      finish();
-      break;
-    }
-    // Drawn before every key, typed ahead or not, as in the terminal.
-    page_pausing(0);
-    flush(screen());
-    if (keys_.empty()) {
-      page_waiting();
-      break;
-    }
-    feed_(keys_.take());
   }
-  going_ = false;
+  running_ = false;
 }
 
 void WebConsole::flush(Screen& s) {

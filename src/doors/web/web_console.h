@@ -24,8 +24,8 @@ class WebConsole : public Console {
   uint16_t resize_memory(uint16_t, uint16_t) override { return 0; }
 
   // The page's run, once the program has started: from now on each key the
-  // page sends goes to `feed`, and the page shows what the program drew.
-  void begin(std::function<void(uint16_t)> feed);
+  // page sends goes to the program, and the page shows what the program drew.
+  void begin() { run_until_waiting(); }
 
   // How the page makes a run: called once now, and again each time the page
   // asks for the program to start again after it has ended.
@@ -36,18 +36,17 @@ class WebConsole : public Console {
   void hold_timer_fired();
 
  private:
-  // Shows what stands: a held frame until its time is up (keys meanwhile
-  // wait typed ahead), then the screen; feeds the keys waiting, one at a
-  // time, each drawn before the next; tells the page when the program waits
-  // or has ended.
-  void go();
+  // The door's loop: does what the console says next (shows a held frame and
+  // sets the timer for its end, draws the screen, feeds a key waiting typed
+  // ahead) until it must wait for a key, the timer or nothing, because the
+  // program has ended; tells the page which.
+  void run_until_waiting();
   // Draws what changed in `s` (the cell model, or a held frame), and the cursor.
   void flush(Screen& s);
   void finish();
 
-  std::function<void(uint16_t)> feed_;
   TypeAhead keys_;
-  bool going_ = false;
+  bool running_ = false;
   bool timer_set_ = false;
   bool finished_ = false;
   int drawn_cursor_ = -1;

@@ -23,7 +23,7 @@ void run_in_page() {
     run.reset();
     run = std::make_unique<Run>();
     start_program(run->program);
-    run->console.begin([](uint16_t key) { feed_key(run->program, key); });
+    run->console.begin();
   });
 }
 
