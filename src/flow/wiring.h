@@ -1,10 +1,11 @@
 // The tables that wire keys to routines and screens to the point F7 leads
 // back to. They name routines of the flow, of help, of the plan and of the
-// forms, so they are the flow's. The two that code below the flow walks are
-// handed down through the data area at start (install_wiring): the edit-word
-// table, for GENE_DO_EDIT, and screen z's scan-code routes, for its choice
-// parameters. The return tables of screens z and a are the plan's, whose
-// builders install them (plan/plan_data.h).
+// forms, so they are the flow's. Two of them belong in the data area, where
+// code below the flow finds them, and install_wiring puts them there at
+// start: the edit-word table (GENE_DO_TBL, for GENE_DO_EDIT) and screen z's
+// scan-code routes (OTOV_SCANTBL, among the choice parameters that screen z's
+// builder fills). The return tables of screens z and a name no routine; they
+// are the plan's, whose builders install them (plan/plan_data.h).
 #pragma once
 
 #include "flow/flow.h"
