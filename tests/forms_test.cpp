@@ -3,7 +3,7 @@
 
 #include "flow/flow.h"
 #include "forms/forms.h"
-#include "forms/wiring.h"
+#include "plan/plan_data.h"
 #include "test_support.h"
 
 namespace korvalen::testing {
@@ -166,12 +166,14 @@ TEST(Validation, FaultyEditWordsAreFatal) {
     static FieldDescriptor fd[1];
     fd[0] = FieldDescriptor{1, KORVALEN_FDOFF(TAPESZDA_OTOT_D), 11, 53, ' ', {}};
     std::memcpy(fd[0].EDIT, c.edit, sizeof c.edit);
+    install_wiring(p);
     install_fields(p, fd, 1);
     EXPECT_THROW(GENE_EX_RETF(p), Terminated);
     EXPECT_EQ(con.ended()->message, c.message);
   }
   VirtualConsole con;
   Program p(con);
+  install_wiring(p);
   p.GENE_DO_EDITWORD_NBR = 5;
   EXPECT_THROW(GENE_DO_EDIT(p), Terminated);
   EXPECT_EQ(con.ended()->message, "tape:  edit word **nbr** not found in table or no entries in tbl");

@@ -1,8 +1,12 @@
+#include <iterator>
+#include <optional>
+#include <span>
+
 #include "flow/flow.h"
 #include "flow/startup.h"
+#include "flow/wiring.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
-#include "forms/wiring.h"
 #include "help/help.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
@@ -23,7 +27,7 @@ void prepare_a(Program& p) {
 void prepare_d(Program& p) { p.SCRN_OFFS = p.J3 == 'y' ? KEYS_RESULTS_J3 : KEYS_RESULTS; }
 
 // Screen j compares whole keys: only the main-row digits are answers.
-Entry screen_j_key(Program& p, uint16_t key) {
+Entry screen_j_key(Program& p, std::optional<uint16_t>& key) {
   TAPEKEYS(p, key);
   switch (p.TAPE_SAVE_KEYS) {
     case 0x0433:  // main-row "3": the other-device path
@@ -81,27 +85,23 @@ constexpr KeyPoint KEY_POINTS[] = {
     {Entry::TAPER000, TAPEEDID, prepare_d, Entry::None},
 };
 
-// Where the flow goes after the handler of screen a (or any key loop).
+// Where the flow goes after the handler of screen a (or any key loop): a
+// submitted screen is done.
 Entry after_handler(const Program& p, Entry self, Entry forward) {
   if (p.TAPE_NXT_JMP != Entry::None) return p.TAPE_NXT_JMP;
-  return p.TAPE_SAVE_SUBR == '4' ? forward : self;
+  return p.TAPE_SAVE_SUBR == SubmitClass ? forward : self;
 }
 
-// Steps whose first statement takes a key: the flow stops before one of them
-// until it is fed a key.
-constexpr Entry KEY_STEPS[] = {Entry::TAPE2000, Entry::TAPE7000, Entry::TAPEF000,
-                               Entry::TAPEJ000, Entry::TAPEN000, Entry::TAPER000,
-                               Entry::TAPEV000, Entry::SOZZ_KEY, Entry::SOFF_KEY};
-
-bool takes_key(Entry at) {
-  for (Entry k : KEY_STEPS)
+bool takes_key(std::span<const Entry> key_steps, Entry at) {
+  for (Entry k : key_steps)
     if (k == at) return true;
   return false;
 }
 
-// One step of the flow from `at`; `key` is the key fed, for a step that takes
-// one. Returns where the flow goes on.
-Entry step(Program& p, Entry at, uint16_t key) {
+// One step of the flow from `at`; `key` is the key fed, which the step's key
+// read takes (TAPEKEYS), and none for a step the flow runs on to. Returns
+// where the flow goes on.
+Entry step(Program& p, Entry at, std::optional<uint16_t>& key) {
   for (const auto& b : BUILD_POINTS)
     if (b.at == at) {
       b.build(p);
@@ -138,23 +138,45 @@ Entry step(Program& p, Entry at, uint16_t key) {
       TAPEEDIE(p);
       if (p.TAPE_NXT_JMP == Entry::None) TAPEZFFF(p.con);
       return p.TAPE_NXT_JMP;
-    default:  // TAPE1000: start and start over
+    case Entry::TAPE1000:  // start and start over
       TAPEBLDJ(p);
       p.TAPE_ERRROW = 13;
       return Entry::TAPE2000;
+    default:
+      TAPEZFFE(p.con, "\r\ntape:  re-entry point has no step (step)$");
   }
 }
 
 // Runs the steps from `at` until one needs a key, and stops there.
-void run_until_key(Program& p, Entry at) {
-  while (!takes_key(at)) at = step(p, at, 0);
+void run_until_key(Program& p, Entry at, std::span<const Entry> key_steps) {
+  while (!takes_key(key_steps, at)) {
+    std::optional<uint16_t> none;
+    at = step(p, at, none);
+  }
   p.waiting_at = at;
 }
 
 }  // namespace
 
-void start_screens(Program& p) { run_until_key(p, Entry::TAPE1000); }
+void install_wiring(Program& p) {
+  p.GENE_DO_TBL = GENE_DO_NBR;
+  p.GENE_DO_TBL_EN = std::size(GENE_DO_NBR);
+  p.OTOV_SCANTBL = TAPEZ_SCAN;
+  p.OTOV_SCANEN = std::size(TAPEZ_SCAN);
+}
 
-void feed_screens(Program& p, uint16_t key) { run_until_key(p, step(p, p.waiting_at, key)); }
+void start_screens(Program& p, std::span<const Entry> key_steps) {
+  install_wiring(p);
+  run_until_key(p, Entry::TAPE1000, key_steps);
+}
+
+void feed_screens(Program& p, uint16_t key, std::span<const Entry> key_steps) {
+  std::optional<uint16_t> fed = key;
+  const Entry next = step(p, p.waiting_at, fed);
+  // The key is still there when the step it was fed to reads none: it
+  // would be lost.
+  if (fed) TAPEZFFE(p.con, "\r\ntape:  key fed to a step that reads none (feed_screens)$");
+  run_until_key(p, next, key_steps);
+}
 
 }  // namespace korvalen

@@ -1,25 +1,11 @@
 #include <span>
 
 #include "flow/flow.h"
+#include "flow/wiring.h"
 #include "forms/class_tables.h"
 #include "forms/forms.h"
-#include "forms/wiring.h"
-#include "help/help.h"
 
 namespace korvalen {
-
-// clang-format off
-const RouteRow TAPEZ_SCAN[4] = {
-    {'2', TAPE_DEL}, {'3', TAPE_HELP_SUB_Z}, {'0', TAPE_PREVSCRN}, {'7', TAPE1000}};
-const RouteRow TAPEA_SCAN[4] = {
-    {'2', TAPE_DEL}, {'3', TAPE_F1}, {'0', TAPE_PREVSCRN}, {'7', TAPE1000}};
-const RouteRow TAPEB_SCAN[5] = {{'0', TAPE_PREVSCRN},
-                                {'1', TAPE_BAKT},
-                                {'2', TAPE_DEL},
-                                {'3', TAPE_F6},
-                                {'7', TAPE1000}};
-const RouteRow TAPEE_SCAN[3] = {{'0', TAPE_PREVSCRN}, {'3', TAPE_F6}, {'7', TAPE1000}};
-// clang-format on
 
 namespace {
 

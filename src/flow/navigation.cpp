@@ -1,23 +1,7 @@
 #include "flow/flow.h"
-#include "forms/wiring.h"
 #include "util/exits.h"
 
 namespace korvalen {
-
-const ReturnRow TAPE_SCRNZ[2] = {{'j', Entry::TAPE1000}, {'z', Entry::TAPE1000}};
-const ReturnRow TAPE_SCRN123[6] = {
-    {'z', Entry::TAPE1000}, {'a', Entry::TAPE5000}, {'b', Entry::TAPEE000},
-    {'c', Entry::TAPEE000}, {'d', Entry::TAPEE000}, {'e', Entry::TAPEQ000},
-};
-const ReturnRow TAPE_SCRN[6] = {
-    {'z', Entry::TAPE1000}, {'a', Entry::TAPE5000}, {'b', Entry::TAPEE000},
-    {'c', Entry::TAPEE000}, {'d', Entry::TAPEE000}, {'e', Entry::TAPEQ000},
-};
-const ReturnRow TAPE_SCRN456[4] = {
-    {'b', Entry::TAPE1000}, {'c', Entry::TAPEI000}, {'d', Entry::TAPEM000}, {'e', Entry::TAPEQ000}};
-// clang-format off
-const ReturnRow TAPE_SCRNE1[3] = {{'z', Entry::TAPE5000}, {'d', Entry::TAPE5000}, {'e', Entry::TAPEQ000}};
-// clang-format on
 
 void TAPE_PREVSCRN(Program& p) {
   p.TAPE_FLD = 0;

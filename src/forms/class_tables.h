@@ -1,6 +1,6 @@
 // Key classes: two 256-entry tables per screen (one by character, one by scan
 // code for keys without a character), and the storable-character table. The
-// routes from classes to routines are the flow's (forms/wiring.h).
+// routes from classes to routines are the flow's (flow/wiring.h).
 #pragma once
 
 #include <array>
@@ -13,6 +13,10 @@
 namespace korvalen {
 
 using ClassTable = std::array<uint8_t, 256>;
+
+// The class of the keys that submit a screen's input (Enter on screens b, c
+// and d, a digit on screen a, 1 or 2 on screen z), routed to GENE_EX_RETF.
+constexpr uint8_t SubmitClass = '4';
 
 constexpr ClassTable class_table(std::initializer_list<std::pair<int, char>> entries) {
   ClassTable t{};

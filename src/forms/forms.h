@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "program/program.h"
 
 namespace korvalen {
 
-// Key reader and cursor services. TAPEKEYS takes the key the program was fed.
-void TAPEKEYS(Program& p, uint16_t key);
+// Key reader and cursor services. TAPEKEYS takes the key the program was fed,
+// which leaves none; with none fed, the flow runs a step that reads a key
+// without stopping for one, and the program ends through the fatal exit.
+void TAPEKEYS(Program& p, std::optional<uint16_t>& key);
 void TAPE_CURPOS(Program& p);
 void TAPE_SET_CURSPOS(Program& p, uint16_t pos);
 void TAPE_GET_CURRPAGE(Program& p);

@@ -1,5 +1,6 @@
 #include "forms/class_tables.h"
 #include "forms/forms.h"
+#include "util/exits.h"
 
 namespace korvalen {
 
@@ -18,10 +19,12 @@ void TAPE_SET_CURSPOS(Program& p, uint16_t pos) {
   p.con.set_cursor(pos);
 }
 
-void TAPEKEYS(Program& p, uint16_t key) {
+void TAPEKEYS(Program& p, std::optional<uint16_t>& key) {
+  if (!key) TAPEZFFE(p.con, "\r\ntape:  key read at a step that is not a key step (tapekeys)$");
   p.TAPE_NXT_JMP = Entry::None;
   TAPE_CURPOS(p);
-  p.TAPE_SAVE_KEYS = key;
+  p.TAPE_SAVE_KEYS = *key;
+  key.reset();
   if (!storable(p.TAPE_SAVE_KEYS) || p.GENE_EX_ADRTBL == nullptr) return;
   // The bounds hold between keys; checking them keeps a stray key from ever
   // writing outside the field.

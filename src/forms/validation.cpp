@@ -1,5 +1,4 @@
 #include "forms/forms.h"
-#include "forms/wiring.h"
 #include "util/exits.h"
 
 namespace korvalen {
@@ -7,9 +6,9 @@ namespace korvalen {
 void GENE_DO_EDIT(Program& p) {
   p.TAPE_NXT_JMP = Entry::None;
   const EditWordRow* word = nullptr;
-  for (const auto& row : GENE_DO_NBR)
-    if (row.NBR == p.GENE_DO_EDITWORD_NBR) {
-      word = &row;
+  for (uint16_t i = 0; i < p.GENE_DO_TBL_EN; ++i)
+    if (p.GENE_DO_TBL[i].NBR == p.GENE_DO_EDITWORD_NBR) {
+      word = &p.GENE_DO_TBL[i];
       break;
     }
   if (word == nullptr)

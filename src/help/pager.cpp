@@ -34,7 +34,7 @@ Entry draw_page(Program& p, const HelpPages& h) {
   return h.key;
 }
 
-Entry take_key(Program& p, const HelpPages& h, uint16_t key) {
+Entry take_key(Program& p, const HelpPages& h, std::optional<uint16_t>& key) {
   TAPEKEYS(p, key);
   uint16_t& index = p.*h.index;
   const uint8_t scan = p.TAPE_SAVE_KEYS >> 8;
@@ -60,7 +60,7 @@ Entry take_key(Program& p, const HelpPages& h, uint16_t key) {
 void TAPE_HELP_SUB_Z(Program& p) { open_pages(p, SOZZ); }
 void TAPE_F1(Program& p) { open_pages(p, SOFF); }
 
-Entry help_step(Program& p, Entry at, uint16_t key) {
+Entry help_step(Program& p, Entry at, std::optional<uint16_t>& key) {
   for (const HelpPages* h : {&SOZZ, &SOFF}) {
     if (at == h->page) return draw_page(p, *h);
     if (at == h->key) return take_key(p, *h, key);

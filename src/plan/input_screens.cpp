@@ -2,7 +2,6 @@
 
 #include "forms/class_tables.h"
 #include "forms/forms.h"
-#include "forms/wiring.h"
 #include "plan/plan.h"
 #include "plan/plan_data.h"
 #include "util/bytes.h"
@@ -124,8 +123,7 @@ void TAPEBLDZ(Program& p) {
   p.OTOV_ERROFF = Entry::TAPE7000;
   p.OTOV_MSGOFF = "tape:  enter 1, 2, f1, or <esc>$";
   p.OTOV_SCANOFF = TAPEZ_SCANCLASS.data();
-  p.OTOV_SCANEN = 4;
-  p.OTOV_SCANTBL = TAPEZ_SCAN;
+  // The routes of those classes (OTOV_SCANTBL) are the flow's, handed down at start.
   CLRDATA(p);
   TAPEBLD_SAHA(p);
   p.con.write_string(KEYS_ZA);

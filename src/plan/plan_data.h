@@ -1,5 +1,6 @@
-// Fixed data of the recording plan: the ten speed combinations, the banner
-// and the key lines.
+// Fixed data of the recording plan: the ten speed combinations, the banner,
+// the key lines and the return tables of the screens whose builders install
+// them.
 #pragma once
 
 #include <cstdint>
@@ -54,5 +55,14 @@ static_assert(BANNER.substr(35, 11) == "korvalen " KORVALEN_RELEASE);
 inline constexpr const char* KEYS_RESULTS =
     "esc-exit  f6-chg recording speeds  f7-do another  f7-prev scrn  f2-start over$";
 inline constexpr const char* KEYS_RESULTS_J3 = "esc-exit  f7-do another  f7-prev screen  f2-start over$";
+
+// Screen letters to the point F7 leads back to, from screens z and a.
+// clang-format off
+inline constexpr ReturnRow TAPE_SCRNZ[2] = {{'j', Entry::TAPE1000}, {'z', Entry::TAPE1000}};
+inline constexpr ReturnRow TAPE_SCRN123[6] = {
+    {'z', Entry::TAPE1000}, {'a', Entry::TAPE5000}, {'b', Entry::TAPEE000},
+    {'c', Entry::TAPEE000}, {'d', Entry::TAPEE000}, {'e', Entry::TAPEQ000},
+};
+// clang-format on
 
 }  // namespace korvalen

@@ -53,6 +53,17 @@ struct ReturnRow {
   Entry RBLD;
 };
 
+// Edit words: for each of a field's five words, the routine of each bit.
+struct BitRow {
+  uint16_t BIT;
+  Routine ADR;
+};
+struct EditWordRow {
+  uint16_t NBR;
+  const BitRow* ADR;
+  uint16_t ENTS;
+};
+
 struct FieldDescriptor {
   uint16_t FDLN;   // characters in the field
   uint16_t FDOFF;  // where they are kept in the plan
@@ -153,6 +164,10 @@ struct Program {
   uint16_t NBR_EDITWORDS = 0;
   uint16_t GENE_DO_EDITWORD_NBR = 0;
   uint16_t GENE_DO_DX = 0;
+  // The edit-word table GENE_DO_EDIT searches. It names the plan's checks, so
+  // the flow hands it down at start (install_wiring).
+  const EditWordRow* GENE_DO_TBL = nullptr;
+  uint16_t GENE_DO_TBL_EN = 0;
   uint8_t CMPRGOOD = 0;
 
   // Choice parameters of screen z.
@@ -161,6 +176,8 @@ struct Program {
   uint8_t OTOV_ROW = 0;
   Entry OTOV_ERROFF = Entry::None;
   const uint8_t* OTOV_SCANOFF = nullptr;
+  // Screen z's routes for keys without a character name routines of the flow
+  // and of help, so the flow hands them down at start (install_wiring).
   uint16_t OTOV_SCANEN = 0;
   const RouteRow* OTOV_SCANTBL = nullptr;
 
