@@ -35,6 +35,8 @@ class VirtualConsole : public Console {
   // by reading the tick count until it is over. The exit status once the
   // program has ended; none when the script ran out first.
   std::optional<int> run();
+  // The next scripted key (what run() feeds); none when the script has run out.
+  std::optional<uint16_t> next_key();
 
   uint16_t equipment() const override { return equipment_; }
   uint32_t ticks() override;
@@ -48,9 +50,6 @@ class VirtualConsole : public Console {
   uint32_t key_reads() const { return key_reads_; }
 
  private:
-  // The next scripted key; none when the script has run out.
-  std::optional<uint16_t> next_key();
-
   std::deque<uint16_t> keys_;
   std::deque<uint32_t> ticks_;
   uint32_t last_tick_ = 1000;
