@@ -69,7 +69,7 @@ constexpr const char* kTypicalKeys = "129" "2\t45\r";
 // clang-format on
 
 void BM_TypicalRun(benchmark::State& state) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     auto s = std::make_unique<Session>();
     script(s->con, kTypicalKeys);
     s->con.push_key(k::Esc);
@@ -98,7 +98,7 @@ void BM_KeystrokeOnScreenD(benchmark::State& state) {
   const uint16_t start_cursor = s.con.cursor();
   const uint16_t cycle[4] = {key_for_char('7'), k::Tab, key_for_char('8'), k::Tab};
   uint64_t i = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     feed_key(s.p, cycle[i++ & 3]);
     benchmark::DoNotOptimize(s.p.TAPE_CURR_CURSPOS);
   }
@@ -123,14 +123,14 @@ void BM_Draw(
   Session s;
   script(s.con, keys);
   s.go();
-  if (s.ended || s.p.TAPE_WHICH_SCRN != letter || !s.shows(marker)) {
+  if (s.ended || s.p.TAPE_WHICH_SCRN != static_cast<uint8_t>(letter) || !s.shows(marker)) {
     state.SkipWithError("could not reach the screen");
     return;
   }
   const std::string drawn = s.con.screen().to_string();
   const uint16_t cursor = s.con.cursor();
   try {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
       builder(s.p);
       benchmark::DoNotOptimize(s.con.screen());
     }
@@ -205,7 +205,7 @@ void BM_SplitOverRange(benchmark::State& state) {
     state.SkipWithError("a split does not fill the cassette");
     return;
   }
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     uint64_t sum = 0;
     each([&] { sum += p.SHORTER_MINS_REC; });
     benchmark::DoNotOptimize(sum);
@@ -260,7 +260,7 @@ void BM_CalculationChainOverRange(benchmark::State& state) {
     state.SkipWithError("the results texts do not show a split that fills the cassette");
     return;
   }
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     each([&](size_t, size_t, size_t) { benchmark::DoNotOptimize(t.results.text()); });
   }
   state.counters["cases"] = static_cast<double>(cases);
@@ -293,7 +293,7 @@ void BM_PaintChange(benchmark::State& state, const char* from_keys, const char* 
     return;
   }
   size_t back = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     out.clear();
     painter.paint(a, out);
     back = out.size();

@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Bytes inside a paste are not checked one by one; the paste as a
         // whole gives no key before its end.
         filled = true;
-        constexpr size_t n = 256 * 1024;
+        constexpr size_t n = size_t{256} * 1024;
         for (size_t j = 0; j < n; ++j) r.d.add('x');
         r.bytes_in += n;
         if (r.d.has_key()) r.fail("a long paste gave a key before its end");

@@ -229,7 +229,7 @@ TEST_P(HelpPageTest, StatesItsFactsInOrder) {
   std::string screen;
   for (const std::string& row : layOut(page.text())) screen += row + "\n";
   ASSERT_FALSE(page.facts.empty());
-  std::size_t at = screen.find("\n", screen.find(page.title));
+  std::size_t at = screen.find('\n', screen.find(page.title));
   for (std::string_view fact : page.facts) {
     const std::size_t found = screen.find(fact, at);
     EXPECT_NE(found, std::string::npos) << "\"" << fact << "\" not on the page after\n" << screen.substr(at);

@@ -655,6 +655,7 @@ TEST(KeyDecoder, PasteThatNeverEnds) {
 TEST(KeyDecoder, RandomStreams) {
   // clang-format off
   const std::vector<std::string> fragments = {
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): ESC joins its sequences
       ESC "[200~", ESC "[201~", ESC "[M", ESC "[<", ESC "O", ESC "[", ESC "[[", ESC, "1;5",
       "~", "\xc3", "\xe2\x82", "\xa9", "\xf0", ESC "OP", ESC "[9~", std::string(20, '1'),
   };

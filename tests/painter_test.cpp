@@ -100,7 +100,9 @@ TEST(Painter, EveryScreenChangeOfTheProgramIsExact) {
   // A run through the screens (help, both input screens and back, each
   // field, the results and back), painted before every key.
   for (const Kind& kind : kinds()) {
-    for (auto [rows, cols] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{25, 100}}) {
+    for (auto size : {std::pair{25, 80}, std::pair{24, 80}, std::pair{25, 100}}) {
+      // Not a structured binding: clang 14's lambdas cannot capture one.
+      const int rows = size.first, cols = size.second;
       Painter painter(kind.caps, true);
       painter.set_size(rows, cols);
       Judge term(rows, cols);

@@ -158,27 +158,26 @@ class DescribedKeysWin(unittest.TestCase):
 
         each_term(self, tuple(expected), run)
 
-    def test_cons25_f1_is_one_key_and_the_next_keys_are_keys(self):
-        # As a mouse report ESC [ M would take the three bytes after it.
-        r = Run(self, "cons25")
-        try:
-            r.send(b"\x1b[M" + b"1")
-            sent = r.since
-            r.expect(MARK_Z)
-            self.assertEqual(r.end()[sent:].count(MSG_J), 1, "F1 refused once on screen j")
-        finally:
-            r.close()
+    def test_a_key_that_starts_a_longer_sequence_elsewhere_is_one_key(self):
+        # cons25's F1 as a mouse report would take the three bytes after it;
+        # mach's Delete would be the start of a longer sequence. Either way
+        # the 1 after it must still choose on screen j, which refuses the key
+        # once.
+        keys = {"cons25": (b"\x1b[M", "F1"),
+                "mach": (b"\x1b[9", "Delete")}
 
-    def test_mach_delete_is_one_key_and_the_next_key_is_a_key(self):
-        r = Run(self, "mach")
-        try:
-            r.send(b"\x1b[9" + b"1")
-            sent = r.since
-            r.expect(MARK_Z)
-            self.assertEqual(r.end()[sent:].count(MSG_J), 1, "Delete refused once on screen j")
-        finally:
-            r.close()
+        def run(term):
+            key, name = keys[term]
+            r = Run(self, term)
+            try:
+                r.send(key + b"1")
+                sent = r.since
+                r.expect(MARK_Z)
+                self.assertEqual(r.end()[sent:].count(MSG_J), 1, "%s refused once on screen j" % name)
+            finally:
+                r.close()
 
+        each_term(self, tuple(keys), run)
 
 if __name__ == "__main__":
     harness.main()

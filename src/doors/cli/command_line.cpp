@@ -50,7 +50,7 @@ Reply usage(const std::string& problem) {
   return {ExitUsage, "", "korvalen: " + problem + " (see korvalen --help)\n"};
 }
 
-std::string trim(std::string s) {
+std::string trim(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   const auto last = s.find_last_not_of(' ');

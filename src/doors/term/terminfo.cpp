@@ -92,7 +92,7 @@ std::optional<Capabilities> Capabilities::of_type(const std::string& type) {
 
 Capabilities::Capabilities(std::vector<std::pair<Cap, std::string>> strings, bool am_, bool xenl_)
     : am(am_), xenl(xenl_) {
-  for (auto& [c, s] : strings) strings_[static_cast<size_t>(c)] = std::move(s);
+  for (auto& cap : strings) strings_[static_cast<size_t>(cap.first)] = std::move(cap.second);
 }
 
 std::string_view Capabilities::fill(Cap c, int a, int b) const {
