@@ -38,7 +38,8 @@ struct Flow {
 // Starts the screens with these key steps and feeds the keys typed, then
 // `more`, until they run out or the program ends.
 void run(
-    Flow& r, std::span<const Entry> key_steps, const std::string& typed, std::vector<uint16_t> more = {}) {
+    Flow& r, std::span<const Entry> key_steps, const std::string& typed,
+    const std::vector<uint16_t>& more = {}) {
   r.con.type(typed);
   for (uint16_t k : more) r.con.push_key(k);
   const Deadline deadline;
