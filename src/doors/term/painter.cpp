@@ -309,57 +309,112 @@ void Painter::write_runs(
   }
 }
 
+int Painter::closest(const Cursor& cur, int t, int lo, int hi, const Row& now) const {
+  int best = lo;
+  size_t least = plan_move(cur, t, lo, now).size;
+  for (int c : {hi, std::clamp(cur.col, lo, hi)}) {
+    const size_t n = plan_move(cur, t, c, now).size;
+    if (n < least) best = c, least = n;
+  }
+  return best;
+}
+
+Painter::Slide Painter::slide_of(int t, const Row& shown) const {
+  // The two texts end alike from where they differ last; that much of the
+  // end moves as it is, where the terminal can move it.
+  const Row& want = want_[t];
+  const int was = last_text(shown) + 1, end = end_[t];
+  if (was == 0 || end == 0 || was == end) return {};
+  if (was > end ? !caps_.has(Cap::dch) && !caps_.has(Cap::dch1) : !caps_.has(Cap::ich)) return {};
+  const int most = std::min(was, end);
+  int same = 0;
+  while (same < most && shown[was - 1 - same] == want[end - 1 - same]) ++same;
+  if (same == 0) return {};
+  return {most - same, end - was};
+}
+
+void Painter::slide(const Slide& sl, Row& now, std::string& out) const {
+  const auto at = now.begin() + sl.col;
+  if (sl.by < 0) {
+    // The cells after those deleted come left; blanks come in at the end.
+    times(Cap::dch, caps_.str(Cap::dch1), -sl.by, out);
+    std::move(at - sl.by, now.end(), at);
+    std::fill(now.end() + sl.by, now.end(), Blank);
+  } else {
+    // The cells from `col` on go right, past the end of the text: only
+    // blanks are pushed out of the row.
+    times(Cap::ich, {}, sl.by, out);
+    std::move_backward(at, now.end() - sl.by, now.end());
+    std::fill(at, at + sl.by, Blank);
+  }
+}
+
 void Painter::paint_row_with(
-    int t, const Row& want, bool el1, bool el, Cursor& cur, Row& now, std::string& out) const {
+    int t, const Row& want, bool el1, const Slide& sl, bool el, Cursor& cur, Row& now,
+    std::string& out) const {
   int from = 0;
   if (el1) {
-    // From the row's start to its last cell shown before the text wanted.
+    // From the row's start to a cell between its last shown before the text
+    // wanted and that text.
     from = lead_[t];
-    const int q = last_text(now, from);
+    const int q = closest(cur, t, last_text(now, from), from - 1, now);
     move(cur, t, q, now, out);
     out += caps_.str(Cap::el1);
     std::fill(now.begin(), now.begin() + q + 1, Blank);
+  }
+  if (sl.by != 0) {
+    // The cells before the slide first: writing them ends where it starts.
+    write_runs(t, want, from, sl.col - 1, cur, now, out);
+    move(cur, t, sl.col, now, out);
+    slide(sl, now, out);
+    from = sl.col;
   }
   if (!el) {
     write_runs(t, want, from, Screen::Cols - 1, cur, now, out);
     return;
   }
-  // From the first cell shown after the text wanted to the end.
+  // From a cell between the text wanted and the first shown after it to the
+  // end.
   const int end = end_[t];
   write_runs(t, want, from, end - 1, cur, now, out);
   const int k = first_text(now, end);
-  move(cur, t, k, now, out);
+  if (k == Screen::Cols) return;
+  const int c = closest(cur, t, end, k, now);
+  move(cur, t, c, now, out);
   out += caps_.str(Cap::el);
-  std::fill(now.begin() + k, now.end(), Blank);
+  std::fill(now.begin() + c, now.end(), Blank);
 }
 
 void Painter::paint_row(int t, const Row& want, std::string& out) {
   Row& shown = shown_[t];
   if (shown == want) return;
   // The candidates: the changed cells alone, or with el1 where the start of
-  // the row is to be blank and shows text, or el where the end is.
+  // the row is to be blank and shows text, el where the end is, or the end
+  // of the text slid where it stays the same but moves.
   const bool el1 = caps_.has(Cap::el1) && last_text(shown, lead_[t]) >= 0;
   const bool el = caps_.has(Cap::el) && first_text(shown, end_[t]) < Screen::Cols;
-  if (!el1 && !el)
+  const Slide sl = slide_of(t, shown);
+  if (!el1 && !el && sl.by == 0)
     write_runs(t, want, 0, Screen::Cols - 1, cursor_, shown, out);
   else
-    paint_row_cheapest(t, want, el1, el, out);
+    paint_row_cheapest(t, want, el1, sl, el, out);
 }
 
-void Painter::paint_row_cheapest(int t, const Row& want, bool el1, bool el, std::string& out) {
+void Painter::paint_row_cheapest(
+    int t, const Row& want, bool el1, const Slide& sl, bool el, std::string& out) {
   size_t best = 0;
   Cursor best_cursor;
   Row best_row{};
-  for (int way = 0; way < 4; ++way) {
-    const bool left = (way & 1) != 0, right = (way & 2) != 0;
-    if ((left && !el1) || (right && !el)) continue;
+  for (size_t way = 0; way < trial_.size(); ++way) {
+    const bool left = (way & 1) != 0, right = (way & 2) != 0, slid = (way & 4) != 0;
+    if ((left && !el1) || (right && !el) || (slid && sl.by == 0)) continue;
     Cursor cur = cursor_;
     Row now = shown_[t];
-    std::string& bytes = trial_[static_cast<size_t>(way)];
+    std::string& bytes = trial_[way];
     bytes.clear();
-    paint_row_with(t, want, left, right, cur, now, bytes);
+    paint_row_with(t, want, left, slid ? sl : Slide{}, right, cur, now, bytes);
     if (way == 0 || bytes.size() < trial_[best].size()) {
-      best = static_cast<size_t>(way);
+      best = way;
       best_cursor = cur;
       best_row = now;
     }
@@ -393,12 +448,7 @@ void Painter::paint_rows(const Rows& want, std::string& out) {
 
 void Painter::lines(Cap n, Cap one, int count, int row, std::string& out) {
   move(cursor_, row, 0, shown_[row], out);
-  const std::string_view many = caps_.fill(n, count);
-  const std::string& single = caps_.str(one);
-  if (single.empty() || (!many.empty() && many.size() <= single.size() * static_cast<size_t>(count)))
-    out += many;
-  else
-    for (int k = 0; k < count; ++k) out += single;
+  times(n, caps_.str(one), count, out);
   // dl brings blank rows up from below the view, il pushes rows out of it.
   Row blanks;
   blanks.fill(Blank);
@@ -410,6 +460,14 @@ void Painter::lines(Cap n, Cap one, int count, int row, std::string& out) {
     std::move_backward(first, last - count, last);
     std::fill(first, first + count, blanks);
   }
+}
+
+void Painter::times(Cap n, const std::string& one, int count, std::string& out) const {
+  const std::string_view many = caps_.fill(n, count);
+  if (one.empty() || (!many.empty() && many.size() <= one.size() * static_cast<size_t>(count)))
+    out += many;
+  else
+    for (int k = 0; k < count; ++k) out += one;
 }
 
 bool Painter::moved_row(const Rows& want) const {

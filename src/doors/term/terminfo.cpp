@@ -10,9 +10,9 @@ namespace korvalen {
 namespace {
 
 // In the order of Cap.
-const char* const Names[] = {"cup", "clear", "el",  "el1",   "ed",    "hpa",  "vpa",  "cuf",
-                             "cub", "cud",   "cuu", "cuf1",  "cub1",  "cud1", "cuu1", "il",
-                             "il1", "dl",    "dl1", "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
+const char* const Names[] = {"cup", "clear", "el",   "el1",  "ed",    "hpa",   "vpa",  "cuf",  "cub",
+                             "cud", "cuu",   "cuf1", "cub1", "cud1",  "cuu1",  "il",   "il1",  "dl",
+                             "dl1", "ich",   "dch",  "dch1", "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
 static_assert(std::size(Names) == static_cast<size_t>(Cap::Count));
 
 // Padding ("$<5>", "$<50/>") is delay for real hardware at low speeds, which
