@@ -54,10 +54,11 @@ std::string glyph_of(int b, bool utf8) {
 }
 
 // The byte of a cell's look: NUL as a blank; without UTF-8, every byte
-// outside printable ASCII as "?".
-uint8_t look_of(int b, bool utf8) {
-  if (b == 0) return Blank;
-  return utf8 || (b >= 0x20 && b < 0x7F) ? static_cast<uint8_t>(b) : '?';
+// outside printable ASCII as "?". (Plain arithmetic, so that a row's are
+// worked out many cells at a time.)
+uint8_t look_of(uint8_t b, bool utf8) {
+  const uint8_t shown = utf8 || (b >= 0x20 && b < 0x7F) ? b : '?';
+  return b == 0 ? Blank : shown;
 }
 
 size_t row_hash(const Row& r) {
@@ -132,11 +133,11 @@ void for_each_gap(const std::vector<std::pair<int, int>>& kept, F&& f) {
 
 }  // namespace
 
-Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)) {
+Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)), utf8_(utf8) {
   clear_ = caps_.clear_or_home();
   for (int b = 0; b < 256; ++b) {
-    looks_[b] = look_of(b, utf8);
-    glyphs_[b] = glyph_of(b, utf8);
+    const std::string g = glyph_of(b, utf8);
+    glyphs_[b].size = static_cast<uint8_t>(g.copy(glyphs_[b].bytes.data(), glyphs_[b].bytes.size()));
   }
 }
 
@@ -179,7 +180,7 @@ Painter::Motion Painter::cells(int from, int to, const Row& now) const {
   m.row = &now;
   m.cells_from = static_cast<uint8_t>(from);
   m.cells_to = static_cast<uint8_t>(to);
-  for (int c = from; c < to; ++c) m.size += glyphs_[now[c]].size();
+  for (int c = from; c < to; ++c) m.size += glyphs_[now[c]].size;
   return m;
 }
 
@@ -194,14 +195,17 @@ struct Painter::Shortest {
   void offer(const Motion& m) {
     if (m.ok && beats(m.size)) best = m, found = true;
   }
-  void offer(Motion m, std::string_view s, int times = 1) {
-    m.add(s, times);
-    offer(m);
+  // Each a copy of `m` only where it would win: motions are offered often.
+  void offer(const Motion& m, std::string_view s, int times = 1) {
+    if (times <= 0) return offer(m);
+    if (s.empty() || !m.ok || !beats(m.size + s.size() * static_cast<size_t>(times))) return;
+    best = m;
+    best.add(s, times);
+    found = true;
   }
-  void offer(Motion m, Cap c, int a, int b = 0) {
+  void offer(const Motion& m, Cap c, int a, int b = 0) {
     if (!caps.has(c) || !beats(m.size + caps.least(c))) return;
-    m.add(caps.fill(c, a, b));
-    offer(m);
+    offer(m, caps.fill(c, a, b));
   }
 };
 
@@ -274,7 +278,7 @@ void Painter::emit(const Motion& m, std::string& out) const {
     for (int k = 0; k < p.times; ++k) out.append(p.s, p.length);
   }
   if (m.row != nullptr)
-    for (int c = m.cells_from; c < m.cells_to; ++c) out += glyphs_[(*m.row)[c]];
+    for (int c = m.cells_from; c < m.cells_to; ++c) put((*m.row)[c], out);
 }
 
 void Painter::move(Cursor& cur, int row, int col, const Row& now, std::string& out) const {
@@ -302,7 +306,7 @@ void Painter::write_runs(
     move(cur, t, c, now, out);
     const int start = c;
     for (; c <= to && now[c] != want[c]; ++c) {
-      out += glyphs_[want[c]];
+      put(want[c], out);
       now[c] = want[c];
     }
     advance(cur, c - start);
@@ -310,12 +314,15 @@ void Painter::write_runs(
 }
 
 int Painter::closest(const Cursor& cur, int t, int lo, int hi, const Row& now) const {
+  const int own = std::clamp(cur.col, lo, hi);
   int best = lo;
   size_t least = plan_move(cur, t, lo, now).size;
-  for (int c : {hi, std::clamp(cur.col, lo, hi)}) {
+  auto consider = [&](int c) {
     const size_t n = plan_move(cur, t, c, now).size;
     if (n < least) best = c, least = n;
-  }
+  };
+  if (hi != lo) consider(hi);
+  if (own != lo && own != hi) consider(own);
   return best;
 }
 
@@ -541,7 +548,8 @@ bool Painter::take_rows(const Screen& s, uint32_t changed) {
 
 void Painter::take_row(int t, const Screen::Chars& from) {
   Row& w = want_[t];
-  for (int c = 0; c < Screen::Cols; ++c) w[c] = looks_[from[c]];
+  const bool utf8 = utf8_;  // a copy: the row's writes could alias the member
+  for (int c = 0; c < Screen::Cols; ++c) w[c] = look_of(from[c], utf8);
   lead_[t] = static_cast<uint8_t>(first_text(w));
   end_[t] = static_cast<uint8_t>(lead_[t] == Screen::Cols ? 0 : last_text(w) + 1);
 }

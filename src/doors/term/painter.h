@@ -137,9 +137,17 @@ class Painter {
   void times(Cap n, const std::string& one, int count, std::string& out) const;
 
   Capabilities caps_;
-  std::string clear_;                    // clear, or cup home and ed
-  std::array<std::string, 256> glyphs_;  // what is sent for each cell byte
-  std::array<uint8_t, 256> looks_;       // the byte of each cell byte's look (below)
+  std::string clear_;  // clear, or cup home and ed
+  // What is sent for each cell byte's look: at most three bytes of UTF-8.
+  struct Glyph {
+    std::array<char, 3> bytes;
+    uint8_t size;
+  };
+  std::array<Glyph, 256> glyphs_;
+  void put(uint8_t look, std::string& out) const {
+    out.append(glyphs_[look].bytes.data(), glyphs_[look].size);
+  }
+  bool utf8_;
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
