@@ -57,6 +57,26 @@ std::vector<Kind> kinds() {
   return out;
 }
 
+TEST(Painter, EachCapabilityIsTheStringOfItsTerminfoName) {
+  // The table is read from the description's fields in the order of Cap;
+  // each must be what its terminfo name gives, less its padding.
+  auto without_padding = [](std::string s) {
+    for (size_t at; (at = s.find("$<")) != std::string::npos;) s.erase(at, s.find('>', at) + 1 - at);
+    return s;
+  };
+  for (const char* type : {"xterm-256color", "linux", "vt100", "rxvt", "sun", "cons25"}) {
+    std::string why;
+    ASSERT_TRUE(terminfo::load(type, -1, why)) << why;
+    const Capabilities caps = Capabilities::from_terminfo();
+    for (int i = 0; i < static_cast<int>(Cap::Count); ++i) {
+      const Cap c = static_cast<Cap>(i);
+      const char* s = terminfo::string(Capabilities::name(c));
+      EXPECT_EQ(caps.str(c), s != nullptr ? without_padding(s) : "") << type << " " << Capabilities::name(c);
+    }
+    terminfo::unload();
+  }
+}
+
 // The window's bottom-right cell is never written where writing the last
 // column wraps at once (it would scroll); libvterm holds the wrap, as many
 // terminals said to wrap at once do, so it is not judged there.

@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -146,6 +148,23 @@ ssize_t write_cut_by_end_signals(int fd, const char* p, size_t n) {
   return written;
 }
 
+// The name of the terminal on fd. A pseudo-terminal's follows from its
+// device number, where the file of that name is the one open on fd:
+// ttyname reads /proc, whose first use costs a process more than the rest
+// of its start.
+std::string terminal_name(int fd) {
+  constexpr unsigned PtsMajor = 136;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == PtsMajor) {
+    std::string name = "/dev/pts/" + std::to_string(minor(st.st_rdev));
+    struct stat named {};
+    if (stat(name.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+      return name;
+  }
+  const char* name = ttyname(fd);
+  return name != nullptr ? name : "";
+}
+
 bool foreground() {
   const pid_t fg = tcgetpgrp(STDIN_FILENO);
   return fg < 0 || fg == getpgrp();
@@ -206,8 +225,8 @@ void TerminalConsole::open_own_output() {
   // be non-blocking without touching the shell's: a terminal that stops
   // reading then cannot keep a signal from ending the program.
   out_fd_ = STDOUT_FILENO;
-  if (const char* name = ttyname(STDOUT_FILENO)) {
-    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (const std::string name = terminal_name(STDOUT_FILENO); !name.empty()) {
+    const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       out_fd_ = fd;
       own_out_fd_ = true;
