@@ -1,6 +1,8 @@
 #include "doors/term/painter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -305,12 +307,31 @@ void Painter::write_runs(
     if (now[c] == want[c]) continue;
     move(cur, t, c, now, out);
     const int start = c;
-    for (; c <= to && now[c] != want[c]; ++c) {
-      put(want[c], out);
-      now[c] = want[c];
+    for (;;) {
+      for (; c <= to && now[c] != want[c]; ++c) {
+        put(want[c], out);
+        now[c] = want[c];
+      }
+      // The cells up to the next to change are written again where no
+      // motion past them can be shorter: plan_move would take them too.
+      int next = c;
+      size_t bytes = 0;
+      for (; next <= to && now[next] == want[next]; ++next) bytes += glyphs_[now[next]].size;
+      if (next > to || bytes > fewest_right(next - c)) break;
+      for (; c < next; ++c) put(now[c], out);
     }
     advance(cur, c - start);
   }
+}
+
+size_t Painter::fewest_right(int n) const {
+  // Every way right but the cells themselves (CR and on from the row's start
+  // costs more than one of these).
+  size_t fewest = caps_.least(Cap::cup);
+  if (caps_.has(Cap::cuf1)) fewest = std::min(fewest, caps_.str(Cap::cuf1).size() * static_cast<size_t>(n));
+  for (Cap c : {Cap::cuf, Cap::hpa})
+    if (caps_.has(c)) fewest = std::min(fewest, caps_.least(c));
+  return fewest;
 }
 
 int Painter::closest(const Cursor& cur, int t, int lo, int hi, const Row& now) const {
@@ -547,11 +568,33 @@ bool Painter::take_rows(const Screen& s, uint32_t changed) {
 }
 
 void Painter::take_row(int t, const Screen::Chars& from) {
+  // Eight cells at a time: a screen change takes in every row. With UTF-8
+  // a cell's look is its byte but NUL, which becomes a blank: the top bit
+  // of `nul` marks each NUL, and shifted down to 0x20 makes it one.
+  static_assert(Screen::Cols % 8 == 0);
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7F, Blanks = 0x2020202020202020;
   Row& w = want_[t];
-  const bool utf8 = utf8_;  // a copy: the row's writes could alias the member
-  for (int c = 0; c < Screen::Cols; ++c) w[c] = look_of(from[c], utf8);
-  lead_[t] = static_cast<uint8_t>(first_text(w));
-  end_[t] = static_cast<uint8_t>(lead_[t] == Screen::Cols ? 0 : last_text(w) + 1);
+  int lead = Screen::Cols, end = 0;
+  for (int c = 0; c < Screen::Cols; c += 8) {
+    uint64_t x;
+    std::memcpy(&x, from.data() + c, 8);
+    if (utf8_) {
+      const uint64_t nul = ~(((x & Low7) + Low7) | x | Low7);
+      x |= nul >> 2;
+    } else {
+      for (int k = 0; k < 8; ++k) w[c + k] = look_of(from[c + k], false);
+      std::memcpy(&x, w.data() + c, 8);
+    }
+    std::memcpy(w.data() + c, &x, 8);
+    // Bytes that are not blanks: the row's text starts in the first such
+    // word and ends in the last (the cells are in memory order).
+    if (const uint64_t text = x ^ Blanks; text != 0) {
+      if (lead == Screen::Cols) lead = c + std::countr_zero(text) / 8;
+      end = c + 8 - std::countl_zero(text) / 8;
+    }
+  }
+  lead_[t] = static_cast<uint8_t>(lead);
+  end_[t] = static_cast<uint8_t>(end);
 }
 
 void Painter::draw(std::string& out) {
