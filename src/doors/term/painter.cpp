@@ -589,8 +589,11 @@ void Painter::take_row(int t, const Screen::Chars& from) {
     // Bytes that are not blanks: the row's text starts in the first such
     // word and ends in the last (the cells are in memory order).
     if (const uint64_t text = x ^ Blanks; text != 0) {
-      if (lead == Screen::Cols) lead = c + std::countr_zero(text) / 8;
-      end = c + 8 - std::countl_zero(text) / 8;
+      constexpr bool Little = std::endian::native == std::endian::little;
+      const int first = Little ? std::countr_zero(text) : std::countl_zero(text);
+      const int last = Little ? std::countl_zero(text) : std::countr_zero(text);
+      if (lead == Screen::Cols) lead = c + first / 8;
+      end = c + 8 - last / 8;
     }
   }
   lead_[t] = static_cast<uint8_t>(lead);
