@@ -137,6 +137,11 @@ void for_each_gap(const std::vector<std::pair<int, int>>& kept, F&& f) {
 
 Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)), utf8_(utf8) {
   clear_ = caps_.clear_or_home();
+  // Every way right but the cells themselves and cuf1 (CR and on from the
+  // row's start costs more than one of these).
+  right_many_ = caps_.least(Cap::cup);
+  for (Cap c : {Cap::cuf, Cap::hpa})
+    if (caps_.has(c)) right_many_ = std::min(right_many_, caps_.least(c));
   for (int b = 0; b < 256; ++b) {
     const std::string g = glyph_of(b, utf8);
     glyphs_[b].size = static_cast<uint8_t>(g.copy(glyphs_[b].bytes.data(), glyphs_[b].bytes.size()));
@@ -314,9 +319,10 @@ void Painter::write_runs(
       }
       // The cells up to the next to change are written again where no
       // motion past them can be shorter: plan_move would take them too.
+      const size_t most = right_many_;
       int next = c;
       size_t bytes = 0;
-      for (; next <= to && now[next] == want[next]; ++next) bytes += glyphs_[now[next]].size;
+      for (; next <= to && now[next] == want[next] && bytes <= most; ++next) bytes += glyphs_[now[next]].size;
       if (next > to || bytes > fewest_right(next - c)) break;
       for (; c < next; ++c) put(now[c], out);
     }
@@ -325,13 +331,8 @@ void Painter::write_runs(
 }
 
 size_t Painter::fewest_right(int n) const {
-  // Every way right but the cells themselves (CR and on from the row's start
-  // costs more than one of these).
-  size_t fewest = caps_.least(Cap::cup);
-  if (caps_.has(Cap::cuf1)) fewest = std::min(fewest, caps_.str(Cap::cuf1).size() * static_cast<size_t>(n));
-  for (Cap c : {Cap::cuf, Cap::hpa})
-    if (caps_.has(c)) fewest = std::min(fewest, caps_.least(c));
-  return fewest;
+  return caps_.has(Cap::cuf1) ? std::min(right_many_, caps_.str(Cap::cuf1).size() * static_cast<size_t>(n))
+                              : right_many_;
 }
 
 int Painter::closest(const Cursor& cur, int t, int lo, int hi, const Row& now) const {

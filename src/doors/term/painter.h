@@ -107,8 +107,9 @@ class Painter {
       int t, const Row& want, bool el1, const Slide& sl, bool el, Cursor& cur, Row& now,
       std::string& out) const;
   // The fewest bytes in which any cursor motion but writing the cells again
-  // can go n columns right.
+  // can go n columns right; right_many_ those of any but cuf1 too.
   size_t fewest_right(int n) const;
+  size_t right_many_ = 0;
   // Writes the cells from..to that differ, moving over those that do not.
   void write_runs(int t, const Row& want, int from, int to, Cursor& cur, Row& now, std::string& out) const;
   // The steps of paint(): a cleared screen where what the terminal shows is
