@@ -1241,7 +1241,7 @@ def main():
         for name, (per_update, _) in traced.items():
             for n, (_, count) in zip(names, per_update):
                 writes[name].setdefault(n, []).append(count)
-        # Each update at most 1.2 times the bare program's bytes for it; the
+        # Each update at most the bare program's bytes for it; the
         # whole tour at most the bare program's.
         kb, bb = kb_all[0], bb_all[0]
         for kind in kinds:
@@ -1251,8 +1251,8 @@ def main():
             worst = max((kb[i] / bb[i] if bb[i] else (1.0 if kb[i] == 0 else float("inf"))) for i in idx)
             note = "%d update%s, most %.2f" % (len(idx), "s" if len(idx) > 1 else "", worst)
             results.append(("bytes", kind, "%d" % k, "%d" % b, "%.3f" % (k / b) if b else ("=" if k == b else "inf"),
-                            note, "<= 1.20", worst <= 1.2))
-            if worst > 1.2:
+                            note, "<= 1.00", worst <= 1.0))
+            if worst > 1.0:
                 failures.append("bytes: " + kind)
         k_all, b_all = sum(kb[:len(names) - 1]), sum(bb[:len(names) - 1])
         results.append(("bytes", "whole tour", "%d" % k_all, "%d" % b_all, "%.3f" % (k_all / b_all), "", "<= 1.00",

@@ -57,6 +57,26 @@ std::vector<Kind> kinds() {
   return out;
 }
 
+TEST(Painter, EachCapabilityIsTheStringOfItsTerminfoName) {
+  // The table is read from the description's fields in the order of Cap;
+  // each must be what its terminfo name gives, less its padding.
+  auto without_padding = [](std::string s) {
+    for (size_t at; (at = s.find("$<")) != std::string::npos;) s.erase(at, s.find('>', at) + 1 - at);
+    return s;
+  };
+  for (const char* type : {"xterm-256color", "linux", "vt100", "rxvt", "sun", "cons25"}) {
+    std::string why;
+    ASSERT_TRUE(terminfo::load(type, -1, why)) << why;
+    const Capabilities caps = Capabilities::from_terminfo();
+    for (int i = 0; i < static_cast<int>(Cap::Count); ++i) {
+      const Cap c = static_cast<Cap>(i);
+      const char* s = terminfo::string(Capabilities::name(c));
+      EXPECT_EQ(caps.str(c), s != nullptr ? without_padding(s) : "") << type << " " << Capabilities::name(c);
+    }
+    terminfo::unload();
+  }
+}
+
 // The window's bottom-right cell is never written where writing the last
 // column wraps at once (it would scroll); libvterm holds the wrap, as many
 // terminals said to wrap at once do, so it is not judged there.
@@ -162,6 +182,87 @@ TEST(Painter, RowsThatMovedAreMovedNotWrittenAgain) {
   }
 }
 
+TEST(Painter, TextThatGrowsOrShrinksInARowSlidesItsEndAlong) {
+  // The end of a row's text that stays the same but moves is slid there by
+  // dch or ich, after the cells before it are written; where that end is
+  // short, or the terminal cannot slide it, the cells are written instead.
+  const std::string e2 = "esc-exit  f6-chg recording speeds  f7-do another  f7-prev scrn  f2-start over";
+  const std::string d2 = "esc-exit  f6-change recording speeds  f7-prev scrn  f2-start over";
+  const std::string c5 = "and a longer speed.  the longer speed has the longer maximum recording";
+  const std::string b5 = "and a shorter speed.  the shorter speed has the shorter maximum recording";
+  const std::string b8 = "for videocasettes, sp is shorter than lp.  lp is shorter than slp.";
+  const std::string c8 = "for videocasettes, slp is longer than lp.  lp is longer than sp.";
+  const std::string b11 = "if you recorded the ENTIRE videocasette/dvd/cd at the SHORTER speed, you";
+  const std::string c11 = "if you recorded the ENTIRE videocasette/dvd/cd at the LONGER speed, you";
+  Capabilities no_slide = xterm_like();
+  for (Cap c : {Cap::ich, Cap::dch, Cap::dch1}) no_slide.set(c, "");
+  struct Case {
+    const char* name;
+    std::string from, to;
+    Capabilities caps;
+    int cursor;  // the cursor's column afterwards, where the bytes end
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"12 deleted", e2, d2, xterm_like(), 36, "\x1b[15Cange recording speeds\x1b[12P"},
+      {"12 inserted", d2, e2, xterm_like(), 48, "\x1b[15Cg recording speeds  f\x1b[12@7-do another"},
+      {"3 deleted", b5, c5, xterm_like(), 50, "\x1b[6Clonger speed.  the longer speed has the long\x1b[3P"},
+      {"1 deleted, by dch1", b11, c11, xterm_like(), 58, "\x1b[54CLONG\x1b[P"},
+      {"without dch", e2, d2, no_slide, 65,
+       "\x1b[15Cange recording speeds  f7-prev scrn  f2-start over\x1b[K"},
+      {"an end too short to pay", b8, c8, xterm_like(), 66, "\x1b[20Clp is long\x1b[19Clonger than sp.  "},
+  };
+  for (const Case& c : cases) {
+    Painter painter(c.caps, true);
+    painter.set_size(25, 80);
+    Judge term(25, 80);
+    Screen s;
+    text_at(s, 0, 0, c.from);
+    s.set_cursor(0, 0);
+    std::string out;
+    painter.paint(s, out);
+    term.feed(out);
+    text_at(s, 0, 0, c.to + std::string(80 - c.to.size(), ' '));
+    s.set_cursor(0, c.cursor);
+    out.clear();
+    painter.paint(s, out);
+    term.feed(out);
+    EXPECT_EQ(term.differs(s), "") << c.name;
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
+}
+
+TEST(Painter, FromTheResultsBackToTheRunTimeInFewerBytesThanTheYardstick) {
+  // F7 on the results screen (e) back to the run-time screen (d), as the
+  // program draws them: the key row's end slides 12 cells left, and the
+  // rows to be blank are erased from where the cursor gets to soonest.
+  // The bare ncurses program of bench/ sends 163 bytes for this change.
+  Painter painter(xterm_like(), true);
+  painter.set_size(25, 80);
+  Judge term(25, 80);
+  Session run;
+  std::string out;
+  auto show = [&] {
+    out.clear();
+    painter.paint(run.con.screen(), out);
+    term.feed(out);
+  };
+  std::string before;  // row 15 as the last key found it
+  run.con.on_key = [&](uint16_t) {
+    show();
+    before = run.row(15);
+  };
+  run.type("1231\t40\r4\t10\r2\t45\r").keys({k::F7});
+  run.go();
+  ASSERT_NE(before.find("program total recording time =  2:45"), std::string::npos);
+  show();
+  ASSERT_NE(run.row(5).find("the total run time of the program"), std::string::npos);
+  EXPECT_EQ(term.differs(run.con.screen()), "");
+  EXPECT_NE(out.find("ange recording speeds\x1b[12P"), std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_NE(out.find("\r\x1b[K\x1b[7B\x1b[K"), std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_LE(out.size(), 163u) << ::testing::PrintToString(out);
+}
+
 TEST(Painter, TheBytesOfARunAreTheOnesRecorded) {
   // Where two ways cost the same (the rows drawn or scrolled, which erase,
   // which motion), the terminal shows the same either way, so the judge above
@@ -183,12 +284,13 @@ TEST(Painter, TheBytesOfARunAreTheOnesRecorded) {
   };
   // clang-format off
   const Case cases[] = {
-      {"xterm",              xterm_like(),                                    50911, 0xa01cad8fb57812df},
-      {"no el, el1, ed",     without({Cap::el, Cap::el1, Cap::ed}),           69807, 0x2c6ff81b8347bb09},
+      {"xterm",              xterm_like(),                                    49592, 0xebde39ba5f4cb831},
+      {"no el, el1, ed",     without({Cap::el, Cap::el1, Cap::ed}),           68872, 0x07bb104da40b3207},
       {"one step at a time", without({Cap::cuf, Cap::cub, Cap::cud, Cap::cuu,
-                                      Cap::hpa, Cap::vpa}),                   52654, 0xad3dd6670e6f9afa},
-      {"il1 and dl1 alone",  without({Cap::il, Cap::dl}),                     52823, 0x6735774415733c41},
-      {"wraps at once",      wraps_at_once,                                   51276, 0x150f0f31d167f05b},
+                                      Cap::hpa, Cap::vpa}),                   51305, 0x02bc0b63676274ab},
+      {"il1 and dl1 alone",  without({Cap::il, Cap::dl}),                     51426, 0x6d91379651dd014b},
+      {"wraps at once",      wraps_at_once,                                   49975, 0x02cabd240bdf6bfb},
+      {"no ich, dch, dch1",  without({Cap::ich, Cap::dch, Cap::dch1}),        50276, 0xcece42bf6079a485},
   };
   // clang-format on
   for (const Case& c : cases) {

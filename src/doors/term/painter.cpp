@@ -1,6 +1,8 @@
 #include "doors/term/painter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -54,10 +56,11 @@ std::string glyph_of(int b, bool utf8) {
 }
 
 // The byte of a cell's look: NUL as a blank; without UTF-8, every byte
-// outside printable ASCII as "?".
-uint8_t look_of(int b, bool utf8) {
-  if (b == 0) return Blank;
-  return utf8 || (b >= 0x20 && b < 0x7F) ? static_cast<uint8_t>(b) : '?';
+// outside printable ASCII as "?". (Plain arithmetic, so that a row's are
+// worked out many cells at a time.)
+uint8_t look_of(uint8_t b, bool utf8) {
+  const uint8_t shown = utf8 || (b >= 0x20 && b < 0x7F) ? b : '?';
+  return b == 0 ? Blank : shown;
 }
 
 size_t row_hash(const Row& r) {
@@ -132,11 +135,16 @@ void for_each_gap(const std::vector<std::pair<int, int>>& kept, F&& f) {
 
 }  // namespace
 
-Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)) {
+Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)), utf8_(utf8) {
   clear_ = caps_.clear_or_home();
+  // Every way right but the cells themselves and cuf1 (CR and on from the
+  // row's start costs more than one of these).
+  right_many_ = caps_.least(Cap::cup);
+  for (Cap c : {Cap::cuf, Cap::hpa})
+    if (caps_.has(c)) right_many_ = std::min(right_many_, caps_.least(c));
   for (int b = 0; b < 256; ++b) {
-    looks_[b] = look_of(b, utf8);
-    glyphs_[b] = glyph_of(b, utf8);
+    const std::string g = glyph_of(b, utf8);
+    glyphs_[b].size = static_cast<uint8_t>(g.copy(glyphs_[b].bytes.data(), glyphs_[b].bytes.size()));
   }
 }
 
@@ -179,7 +187,7 @@ Painter::Motion Painter::cells(int from, int to, const Row& now) const {
   m.row = &now;
   m.cells_from = static_cast<uint8_t>(from);
   m.cells_to = static_cast<uint8_t>(to);
-  for (int c = from; c < to; ++c) m.size += glyphs_[now[c]].size();
+  for (int c = from; c < to; ++c) m.size += glyphs_[now[c]].size;
   return m;
 }
 
@@ -194,14 +202,17 @@ struct Painter::Shortest {
   void offer(const Motion& m) {
     if (m.ok && beats(m.size)) best = m, found = true;
   }
-  void offer(Motion m, std::string_view s, int times = 1) {
-    m.add(s, times);
-    offer(m);
+  // Each a copy of `m` only where it would win: motions are offered often.
+  void offer(const Motion& m, std::string_view s, int times = 1) {
+    if (times <= 0) return offer(m);
+    if (s.empty() || !m.ok || !beats(m.size + s.size() * static_cast<size_t>(times))) return;
+    best = m;
+    best.add(s, times);
+    found = true;
   }
-  void offer(Motion m, Cap c, int a, int b = 0) {
+  void offer(const Motion& m, Cap c, int a, int b = 0) {
     if (!caps.has(c) || !beats(m.size + caps.least(c))) return;
-    m.add(caps.fill(c, a, b));
-    offer(m);
+    offer(m, caps.fill(c, a, b));
   }
 };
 
@@ -274,7 +285,7 @@ void Painter::emit(const Motion& m, std::string& out) const {
     for (int k = 0; k < p.times; ++k) out.append(p.s, p.length);
   }
   if (m.row != nullptr)
-    for (int c = m.cells_from; c < m.cells_to; ++c) out += glyphs_[(*m.row)[c]];
+    for (int c = m.cells_from; c < m.cells_to; ++c) put((*m.row)[c], out);
 }
 
 void Painter::move(Cursor& cur, int row, int col, const Row& now, std::string& out) const {
@@ -301,65 +312,138 @@ void Painter::write_runs(
     if (now[c] == want[c]) continue;
     move(cur, t, c, now, out);
     const int start = c;
-    for (; c <= to && now[c] != want[c]; ++c) {
-      out += glyphs_[want[c]];
-      now[c] = want[c];
+    for (;;) {
+      for (; c <= to && now[c] != want[c]; ++c) {
+        put(want[c], out);
+        now[c] = want[c];
+      }
+      // The cells up to the next to change are written again where no
+      // motion past them can be shorter: plan_move would take them too.
+      const size_t most = right_many_;
+      int next = c;
+      size_t bytes = 0;
+      for (; next <= to && now[next] == want[next] && bytes <= most; ++next) bytes += glyphs_[now[next]].size;
+      if (next > to || bytes > fewest_right(next - c)) break;
+      for (; c < next; ++c) put(now[c], out);
     }
     advance(cur, c - start);
   }
 }
 
+size_t Painter::fewest_right(int n) const {
+  return caps_.has(Cap::cuf1) ? std::min(right_many_, caps_.str(Cap::cuf1).size() * static_cast<size_t>(n))
+                              : right_many_;
+}
+
+int Painter::closest(const Cursor& cur, int t, int lo, int hi, const Row& now) const {
+  const int own = std::clamp(cur.col, lo, hi);
+  int best = lo;
+  size_t least = plan_move(cur, t, lo, now).size;
+  auto consider = [&](int c) {
+    const size_t n = plan_move(cur, t, c, now).size;
+    if (n < least) best = c, least = n;
+  };
+  if (hi != lo) consider(hi);
+  if (own != lo && own != hi) consider(own);
+  return best;
+}
+
+Painter::Slide Painter::slide_of(int t, const Row& shown) const {
+  // The two texts end alike from where they differ last; that much of the
+  // end moves as it is, where the terminal can move it.
+  const Row& want = want_[t];
+  const int was = last_text(shown) + 1, end = end_[t];
+  if (was == 0 || end == 0 || was == end) return {};
+  if (was > end ? !caps_.has(Cap::dch) && !caps_.has(Cap::dch1) : !caps_.has(Cap::ich)) return {};
+  const int most = std::min(was, end);
+  int same = 0;
+  while (same < most && shown[was - 1 - same] == want[end - 1 - same]) ++same;
+  if (same == 0) return {};
+  return {most - same, end - was};
+}
+
+void Painter::slide(const Slide& sl, Row& now, std::string& out) const {
+  const auto at = now.begin() + sl.col;
+  if (sl.by < 0) {
+    // The cells after those deleted come left; blanks come in at the end.
+    times(Cap::dch, caps_.str(Cap::dch1), -sl.by, out);
+    std::move(at - sl.by, now.end(), at);
+    std::fill(now.end() + sl.by, now.end(), Blank);
+  } else {
+    // The cells from `col` on go right, past the end of the text: only
+    // blanks are pushed out of the row.
+    times(Cap::ich, {}, sl.by, out);
+    std::move_backward(at, now.end() - sl.by, now.end());
+    std::fill(at, at + sl.by, Blank);
+  }
+}
+
 void Painter::paint_row_with(
-    int t, const Row& want, bool el1, bool el, Cursor& cur, Row& now, std::string& out) const {
+    int t, const Row& want, bool el1, const Slide& sl, bool el, Cursor& cur, Row& now,
+    std::string& out) const {
   int from = 0;
   if (el1) {
-    // From the row's start to its last cell shown before the text wanted.
+    // From the row's start to a cell between its last shown before the text
+    // wanted and that text.
     from = lead_[t];
-    const int q = last_text(now, from);
+    const int q = closest(cur, t, last_text(now, from), from - 1, now);
     move(cur, t, q, now, out);
     out += caps_.str(Cap::el1);
     std::fill(now.begin(), now.begin() + q + 1, Blank);
+  }
+  if (sl.by != 0) {
+    // The cells before the slide first: writing them ends where it starts.
+    write_runs(t, want, from, sl.col - 1, cur, now, out);
+    move(cur, t, sl.col, now, out);
+    slide(sl, now, out);
+    from = sl.col;
   }
   if (!el) {
     write_runs(t, want, from, Screen::Cols - 1, cur, now, out);
     return;
   }
-  // From the first cell shown after the text wanted to the end.
+  // From a cell between the text wanted and the first shown after it to the
+  // end.
   const int end = end_[t];
   write_runs(t, want, from, end - 1, cur, now, out);
   const int k = first_text(now, end);
-  move(cur, t, k, now, out);
+  if (k == Screen::Cols) return;
+  const int c = closest(cur, t, end, k, now);
+  move(cur, t, c, now, out);
   out += caps_.str(Cap::el);
-  std::fill(now.begin() + k, now.end(), Blank);
+  std::fill(now.begin() + c, now.end(), Blank);
 }
 
 void Painter::paint_row(int t, const Row& want, std::string& out) {
   Row& shown = shown_[t];
   if (shown == want) return;
   // The candidates: the changed cells alone, or with el1 where the start of
-  // the row is to be blank and shows text, or el where the end is.
+  // the row is to be blank and shows text, el where the end is, or the end
+  // of the text slid where it stays the same but moves.
   const bool el1 = caps_.has(Cap::el1) && last_text(shown, lead_[t]) >= 0;
   const bool el = caps_.has(Cap::el) && first_text(shown, end_[t]) < Screen::Cols;
-  if (!el1 && !el)
+  const Slide sl = slide_of(t, shown);
+  if (!el1 && !el && sl.by == 0)
     write_runs(t, want, 0, Screen::Cols - 1, cursor_, shown, out);
   else
-    paint_row_cheapest(t, want, el1, el, out);
+    paint_row_cheapest(t, want, el1, sl, el, out);
 }
 
-void Painter::paint_row_cheapest(int t, const Row& want, bool el1, bool el, std::string& out) {
+void Painter::paint_row_cheapest(
+    int t, const Row& want, bool el1, const Slide& sl, bool el, std::string& out) {
   size_t best = 0;
   Cursor best_cursor;
   Row best_row{};
-  for (int way = 0; way < 4; ++way) {
-    const bool left = (way & 1) != 0, right = (way & 2) != 0;
-    if ((left && !el1) || (right && !el)) continue;
+  for (size_t way = 0; way < trial_.size(); ++way) {
+    const bool left = (way & 1) != 0, right = (way & 2) != 0, slid = (way & 4) != 0;
+    if ((left && !el1) || (right && !el) || (slid && sl.by == 0)) continue;
     Cursor cur = cursor_;
     Row now = shown_[t];
-    std::string& bytes = trial_[static_cast<size_t>(way)];
+    std::string& bytes = trial_[way];
     bytes.clear();
-    paint_row_with(t, want, left, right, cur, now, bytes);
+    paint_row_with(t, want, left, slid ? sl : Slide{}, right, cur, now, bytes);
     if (way == 0 || bytes.size() < trial_[best].size()) {
-      best = static_cast<size_t>(way);
+      best = way;
       best_cursor = cur;
       best_row = now;
     }
@@ -393,12 +477,7 @@ void Painter::paint_rows(const Rows& want, std::string& out) {
 
 void Painter::lines(Cap n, Cap one, int count, int row, std::string& out) {
   move(cursor_, row, 0, shown_[row], out);
-  const std::string_view many = caps_.fill(n, count);
-  const std::string& single = caps_.str(one);
-  if (single.empty() || (!many.empty() && many.size() <= single.size() * static_cast<size_t>(count)))
-    out += many;
-  else
-    for (int k = 0; k < count; ++k) out += single;
+  times(n, caps_.str(one), count, out);
   // dl brings blank rows up from below the view, il pushes rows out of it.
   Row blanks;
   blanks.fill(Blank);
@@ -410,6 +489,14 @@ void Painter::lines(Cap n, Cap one, int count, int row, std::string& out) {
     std::move_backward(first, last - count, last);
     std::fill(first, first + count, blanks);
   }
+}
+
+void Painter::times(Cap n, const std::string& one, int count, std::string& out) const {
+  const std::string_view many = caps_.fill(n, count);
+  if (one.empty() || (!many.empty() && many.size() <= one.size() * static_cast<size_t>(count)))
+    out += many;
+  else
+    for (int k = 0; k < count; ++k) out += one;
 }
 
 bool Painter::moved_row(const Rows& want) const {
@@ -482,10 +569,36 @@ bool Painter::take_rows(const Screen& s, uint32_t changed) {
 }
 
 void Painter::take_row(int t, const Screen::Chars& from) {
+  // Eight cells at a time: a screen change takes in every row. With UTF-8
+  // a cell's look is its byte but NUL, which becomes a blank: the top bit
+  // of `nul` marks each NUL, and shifted down to 0x20 makes it one.
+  static_assert(Screen::Cols % 8 == 0);
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7F, Blanks = 0x2020202020202020;
   Row& w = want_[t];
-  for (int c = 0; c < Screen::Cols; ++c) w[c] = looks_[from[c]];
-  lead_[t] = static_cast<uint8_t>(first_text(w));
-  end_[t] = static_cast<uint8_t>(lead_[t] == Screen::Cols ? 0 : last_text(w) + 1);
+  int lead = Screen::Cols, end = 0;
+  for (int c = 0; c < Screen::Cols; c += 8) {
+    uint64_t x;
+    std::memcpy(&x, from.data() + c, 8);
+    if (utf8_) {
+      const uint64_t nul = ~(((x & Low7) + Low7) | x | Low7);
+      x |= nul >> 2;
+    } else {
+      for (int k = 0; k < 8; ++k) w[c + k] = look_of(from[c + k], false);
+      std::memcpy(&x, w.data() + c, 8);
+    }
+    std::memcpy(w.data() + c, &x, 8);
+    // Bytes that are not blanks: the row's text starts in the first such
+    // word and ends in the last (the cells are in memory order).
+    if (const uint64_t text = x ^ Blanks; text != 0) {
+      constexpr bool Little = std::endian::native == std::endian::little;
+      const int first = Little ? std::countr_zero(text) : std::countl_zero(text);
+      const int last = Little ? std::countl_zero(text) : std::countr_zero(text);
+      if (lead == Screen::Cols) lead = c + first / 8;
+      end = c + 8 - last / 8;
+    }
+  }
+  lead_[t] = static_cast<uint8_t>(lead);
+  end_[t] = static_cast<uint8_t>(end);
 }
 
 void Painter::draw(std::string& out) {

@@ -84,10 +84,29 @@ class Painter {
   // The cursor after `cells` cells written from it.
   void advance(Cursor& cur, int cells) const;
 
+  // The cells at the end of a row's text that are the same before and after
+  // a change that made the text longer or shorter: moved there whole by
+  // deleting (by < 0) or inserting (by > 0) cells at `col`. by 0: none.
+  struct Slide {
+    int col = 0;
+    int by = 0;
+  };
+  Slide slide_of(int t, const Row& shown) const;
+  void slide(const Slide& sl, Row& now, std::string& out) const;
+  // Of the columns lo..hi of row t, the one the cursor reaches in the fewest
+  // bytes: either end, or the column it stands on.
+  int closest(const Cursor& cur, int t, int lo, int hi, const Row& now) const;
+
   // Row t from `now` to `want` by one candidate: erasing the start first
-  // (el1), the end last (el), both or neither.
+  // (el1), sliding the end of the text, erasing the end last (el), all,
+  // some or none.
   void paint_row_with(
-      int t, const Row& want, bool el1, bool el, Cursor& cur, Row& now, std::string& out) const;
+      int t, const Row& want, bool el1, const Slide& sl, bool el, Cursor& cur, Row& now,
+      std::string& out) const;
+  // The fewest bytes in which any cursor motion but writing the cells again
+  // can go n columns right; right_many_ those of any but cuf1 too.
+  size_t fewest_right(int n) const;
+  size_t right_many_ = 0;
   // Writes the cells from..to that differ, moving over those that do not.
   void write_runs(int t, const Row& want, int from, int to, Cursor& cur, Row& now, std::string& out) const;
   // The steps of paint(): a cleared screen where what the terminal shows is
@@ -104,22 +123,32 @@ class Painter {
   void draw(std::string& out);
 
   void paint_row(int t, const Row& want, std::string& out);
-  // The shortest of the candidates that el1 and el allow.
-  void paint_row_cheapest(int t, const Row& want, bool el1, bool el, std::string& out);
+  // The shortest of the candidates that el1, the slide and el allow.
+  void paint_row_cheapest(int t, const Row& want, bool el1, const Slide& sl, bool el, std::string& out);
   void paint_rows(const Rows& want, std::string& out);
   // Rows that only moved up or down, moved there by dl and il: false where
   // none moved.
   bool scroll(const Rows& want, std::string& out);
   // Whether a row to be written is shown on another row now.
   bool moved_row(const Rows& want) const;
-  // dl or il: `count` lines at `row`, by `n` once or by `one` count times,
-  // whichever is shorter.
+  // dl or il: `count` lines at `row`.
   void lines(Cap n, Cap one, int count, int row, std::string& out);
+  // `n` with `count` as its parameter once, or `one` count times, whichever
+  // is shorter (one may be absent).
+  void times(Cap n, const std::string& one, int count, std::string& out) const;
 
   Capabilities caps_;
-  std::string clear_;                    // clear, or cup home and ed
-  std::array<std::string, 256> glyphs_;  // what is sent for each cell byte
-  std::array<uint8_t, 256> looks_;       // the byte of each cell byte's look (below)
+  std::string clear_;  // clear, or cup home and ed
+  // What is sent for each cell byte's look: at most three bytes of UTF-8.
+  struct Glyph {
+    std::array<char, 3> bytes;
+    uint8_t size;
+  };
+  std::array<Glyph, 256> glyphs_;
+  void put(uint8_t look, std::string& out) const {
+    out.append(glyphs_[look].bytes.data(), glyphs_[look].size);
+  }
+  bool utf8_;
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
@@ -136,9 +165,9 @@ class Painter {
   Rows shown_{};
   Cursor cursor_;
   // The candidates' bytes, kept from paint to paint so that their buffers
-  // are not allocated again: a row's four ways, the blank rows at the
+  // are not allocated again: a row's eight ways, the blank rows at the
   // bottom, the paint after il and dl.
-  std::array<std::string, 4> trial_;
+  std::array<std::string, 8> trial_;
   std::string tail_, scrolled_;
 };
 

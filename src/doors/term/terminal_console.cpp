@@ -101,8 +101,8 @@ void TerminalConsole::open_own_output() {
   // be non-blocking without touching the shell's: a terminal that stops
   // reading then cannot keep a signal from ending the program.
   out_fd_ = STDOUT_FILENO;
-  if (const char* name = ttyname(STDOUT_FILENO)) {
-    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (const std::string name = tty::terminal_name(STDOUT_FILENO); !name.empty()) {
+    const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
       out_fd_ = fd;
       own_out_fd_ = true;

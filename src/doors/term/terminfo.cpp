@@ -10,9 +10,9 @@ namespace korvalen {
 namespace {
 
 // In the order of Cap.
-const char* const Names[] = {"cup", "clear", "el",  "el1",   "ed",    "hpa",  "vpa",  "cuf",
-                             "cub", "cud",   "cuu", "cuf1",  "cub1",  "cud1", "cuu1", "il",
-                             "il1", "dl",    "dl1", "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
+const char* const Names[] = {"cup", "clear", "el",   "el1",  "ed",    "hpa",   "vpa",  "cuf",  "cub",
+                             "cud", "cuu",   "cuf1", "cub1", "cud1",  "cuu1",  "il",   "il1",  "dl",
+                             "dl1", "ich",   "dch",  "dch1", "smcup", "rmcup", "smkx", "rmkx", "sgr0"};
 static_assert(std::size(Names) == static_cast<size_t>(Cap::Count));
 
 // Padding ("$<5>", "$<50/>") is delay for real hardware at low speeds, which
@@ -68,13 +68,23 @@ bool has_colour() {
 const char* Capabilities::name(Cap c) { return Names[static_cast<size_t>(c)]; }
 
 Capabilities Capabilities::from_terminfo() {
+  // Read straight from the description loaded (term.h's names for its
+  // fields), in the order of Cap: tigetstr would look each name up.
+  const char* const strings[] = {
+      cursor_address,   clear_screen,       clr_eol,           clr_bol,          clr_eos,
+      column_address,   row_address,        parm_right_cursor, parm_left_cursor, parm_down_cursor,
+      parm_up_cursor,   cursor_right,       cursor_left,       cursor_down,      cursor_up,
+      parm_insert_line, insert_line,        parm_delete_line,  delete_line,      parm_ich,
+      parm_dch,         delete_character,   enter_ca_mode,     exit_ca_mode,     keypad_xmit,
+      keypad_local,     exit_attribute_mode};
+  static_assert(std::size(strings) == static_cast<size_t>(Cap::Count));
   Capabilities caps;
   for (size_t i = 0; i < caps.strings_.size(); ++i) {
-    const char* s = tigetstr(const_cast<char*>(Names[i]));
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) caps.strings_[i] = without_padding(s);
+    const char* s = strings[i];
+    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) caps.strings_[i] = without_padding(s);
   }
-  caps.am = tigetflag(const_cast<char*>("am")) > 0;
-  caps.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
+  caps.am = auto_right_margin > 0;
+  caps.xenl = eat_newline_glitch > 0;
   return caps;
 }
 

@@ -55,6 +55,9 @@ enum class Cap {
   il1,
   dl,
   dl1,
+  ich,  // ich1 is not used: with smir it may only pad a character inserted
+  dch,
+  dch1,
   smcup,
   rmcup,
   smkx,

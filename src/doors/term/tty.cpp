@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -164,6 +166,22 @@ bool set_modes(const termios& modes) {
 bool foreground() {
   const pid_t fg = tcgetpgrp(STDIN_FILENO);
   return fg < 0 || fg == getpgrp();
+}
+
+std::string terminal_name(int fd) {
+  // A pseudo-terminal's name follows from its device number, where the file
+  // of that name is the one open on fd: ttyname reads /proc, whose first use
+  // costs a process more than the rest of its start.
+  constexpr unsigned PtsMajor = 136;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == PtsMajor) {
+    std::string name = "/dev/pts/" + std::to_string(minor(st.st_rdev));
+    struct stat named {};
+    if (stat(name.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+      return name;
+  }
+  const char* name = ttyname(fd);
+  return name != nullptr ? name : "";
 }
 
 }  // namespace korvalen::tty

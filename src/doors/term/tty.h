@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <string>
 
 namespace korvalen::tty {
 
@@ -55,5 +56,7 @@ termios program_modes(const termios& found);
 bool set_modes(const termios& modes);
 // Whether the program's process group has the terminal (or it has none).
 bool foreground();
+// The name of the terminal open on fd; empty when it has none.
+std::string terminal_name(int fd);
 
 }  // namespace korvalen::tty
