@@ -1028,6 +1028,9 @@ def build(src, build_dir, dyn_dir):
         run(cmd, cwd=dyn_dir)
     if not any(l.startswith("libstdc++") for l in needed_libs(dyn)):
         raise MeasureError("%s does not load the C++ runtime as a shared library" % dyn)
+    # A binary just linked is dirty in the page cache until it is written
+    # back, and its pages then count as the process's private dirty memory.
+    os.sync()
 
 
 # --------------------------------------------------------------------------
