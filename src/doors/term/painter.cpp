@@ -1,8 +1,6 @@
 #include "doors/term/painter.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -56,11 +54,10 @@ std::string glyph_of(int b, bool utf8) {
 }
 
 // The byte of a cell's look: NUL as a blank; without UTF-8, every byte
-// outside printable ASCII as "?". (Plain arithmetic, so that a row's are
-// worked out many cells at a time.)
+// outside printable ASCII as "?".
 uint8_t look_of(uint8_t b, bool utf8) {
-  const uint8_t shown = utf8 || (b >= 0x20 && b < 0x7F) ? b : '?';
-  return b == 0 ? Blank : shown;
+  if (b == 0) return Blank;
+  return utf8 || (b >= 0x20 && b < 0x7F) ? b : '?';
 }
 
 size_t row_hash(const Row& r) {
@@ -135,7 +132,7 @@ void for_each_gap(const std::vector<std::pair<int, int>>& kept, F&& f) {
 
 }  // namespace
 
-Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)), utf8_(utf8) {
+Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)) {
   clear_ = caps_.clear_or_home();
   // Every way right but the cells themselves and cuf1 (CR and on from the
   // row's start costs more than one of these).
@@ -143,6 +140,7 @@ Painter::Painter(Capabilities caps, bool utf8) : caps_(std::move(caps)), utf8_(u
   for (Cap c : {Cap::cuf, Cap::hpa})
     if (caps_.has(c)) right_many_ = std::min(right_many_, caps_.least(c));
   for (int b = 0; b < 256; ++b) {
+    looks_[b] = look_of(static_cast<uint8_t>(b), utf8);
     const std::string g = glyph_of(b, utf8);
     glyphs_[b].size = static_cast<uint8_t>(g.copy(glyphs_[b].bytes.data(), glyphs_[b].bytes.size()));
   }
@@ -569,36 +567,10 @@ bool Painter::take_rows(const Screen& s, uint32_t changed) {
 }
 
 void Painter::take_row(int t, const Screen::Chars& from) {
-  // Eight cells at a time: a screen change takes in every row. With UTF-8
-  // a cell's look is its byte but NUL, which becomes a blank: the top bit
-  // of `nul` marks each NUL, and shifted down to 0x20 makes it one.
-  static_assert(Screen::Cols % 8 == 0);
-  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7F, Blanks = 0x2020202020202020;
   Row& w = want_[t];
-  int lead = Screen::Cols, end = 0;
-  for (int c = 0; c < Screen::Cols; c += 8) {
-    uint64_t x;
-    std::memcpy(&x, from.data() + c, 8);
-    if (utf8_) {
-      const uint64_t nul = ~(((x & Low7) + Low7) | x | Low7);
-      x |= nul >> 2;
-    } else {
-      for (int k = 0; k < 8; ++k) w[c + k] = look_of(from[c + k], false);
-      std::memcpy(&x, w.data() + c, 8);
-    }
-    std::memcpy(w.data() + c, &x, 8);
-    // Bytes that are not blanks: the row's text starts in the first such
-    // word and ends in the last (the cells are in memory order).
-    if (const uint64_t text = x ^ Blanks; text != 0) {
-      constexpr bool Little = std::endian::native == std::endian::little;
-      const int first = Little ? std::countr_zero(text) : std::countl_zero(text);
-      const int last = Little ? std::countl_zero(text) : std::countr_zero(text);
-      if (lead == Screen::Cols) lead = c + first / 8;
-      end = c + 8 - last / 8;
-    }
-  }
-  lead_[t] = static_cast<uint8_t>(lead);
-  end_[t] = static_cast<uint8_t>(end);
+  for (int c = 0; c < Screen::Cols; ++c) w[c] = looks_[from[c]];
+  lead_[t] = static_cast<uint8_t>(first_text(w));
+  end_[t] = static_cast<uint8_t>(lead_[t] == Screen::Cols ? 0 : last_text(w) + 1);
 }
 
 void Painter::draw(std::string& out) {

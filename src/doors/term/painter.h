@@ -145,10 +145,10 @@ class Painter {
     uint8_t size;
   };
   std::array<Glyph, 256> glyphs_;
+  std::array<uint8_t, 256> looks_;  // the byte of each cell byte's look (below)
   void put(uint8_t look, std::string& out) const {
     out.append(glyphs_[look].bytes.data(), glyphs_[look].size);
   }
-  bool utf8_;
   int rows_ = 0;
   int cols_ = 0;
   int top_ = 0;
